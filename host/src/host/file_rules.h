@@ -1,0 +1,54 @@
+#pragma once
+
+// How the host names, admits and writes document files. Stateless; safe on any thread.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace kelvoran {
+
+// Why a path cannot be opened as a document.
+enum class PathRejection {
+    NotDocument, // not .hwp/.hwpx, before or after resolving links
+    Missing,     // cannot be canonicalised, or is not an existing regular file
+};
+
+// The system's description of an error: "<system message> (os error <code>)".
+std::string error_text(const std::error_code& error);
+
+// The system's canonical form of an existing path (absolute, links resolved), or the error text.
+std::expected<std::filesystem::path, std::string> canonicalize(const std::filesystem::path& path);
+
+// A system string as UTF-8; every invalid unit becomes U+FFFD.
+std::string os_to_string(std::string_view system_string);
+
+// The display form of a (canonical) path: without the extended-length prefix of a drive path.
+std::string strip_verbatim(const std::filesystem::path& path);
+
+// The file name's extension, ASCII letters lowered; nothing when the name has none.
+std::optional<std::string> lower_extension(const std::filesystem::path& path);
+
+// True for .hwp and .hwpx in any letter case.
+bool is_document_path(const std::filesystem::path& path);
+
+// The canonical path of an existing HWP/HWPX file, or why it is refused.
+std::expected<std::filesystem::path, PathRejection> validate_document_path(const std::filesystem::path& path);
+
+// A suggested save-as name cleaned to a bare file name with a save extension, or nothing.
+std::optional<std::string> safe_file_name(std::string_view suggested);
+
+// The path unchanged when it already has the extension, otherwise with "." + extension appended.
+std::filesystem::path ensure_extension(const std::filesystem::path& path, std::string_view extension);
+
+// Replaces the target in one rename through "<target>.kelvoran-tmp"; on failure the target is untouched.
+std::expected<void, std::string> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+inline constexpr std::string_view kTemporarySuffix = ".kelvoran-tmp";
+
+} // namespace kelvoran

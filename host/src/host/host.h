@@ -1,0 +1,105 @@
+#pragma once
+
+// The host state: one record per window (grants, queued opens, dialog folder, ready and dirty
+// flags) and the recent-documents list, behind one mutex that is held only for short sections,
+// never across a dialog, a path check, or a document read or write.
+
+#include "host/byte_buffer.h"
+#include "host/dialogs.h"
+#include "host/file_rules.h"
+#include "recent/recent_store.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace kelvoran {
+
+struct PathHash {
+    std::size_t operator()(const std::filesystem::path& path) const noexcept { return std::filesystem::hash_value(path); }
+};
+
+struct WindowEntry {
+    std::string label;
+    std::vector<std::string> pending; // display paths routed before the page was ready
+    std::optional<std::filesystem::path> last_dir;
+    std::unordered_set<std::filesystem::path, PathHash> allowed; // canonical paths
+    bool ready = false;
+    bool dirty = false;
+};
+
+struct HostInner {
+    std::vector<WindowEntry> windows; // in order of creation
+    RecentStore recent;
+
+    // The record of `label`, appended first if missing. Call with the host lock held.
+    WindowEntry& window_entry(std::string_view label);
+    // The record of `label`, or null; never creates one.
+    WindowEntry* find_window(std::string_view label);
+};
+
+// The answer of queueing an open request.
+struct Deliver {
+    std::string display_path; // emit "open-file" with it now
+};
+struct Queued {};
+using OpenDelivery = std::variant<Deliver, Queued>;
+
+struct HeldFile {
+    std::string display_path;
+    std::optional<std::string> label; // the first window holding the file, if any
+};
+
+inline constexpr std::uint64_t kReadLimit = 268'435'456; // 256 MiB
+
+using Clock = std::function<std::uint64_t()>;
+using Message = std::string; // one Korean sentence for the page
+
+class Host {
+public:
+    Host(std::shared_ptr<Dialogs> dialogs, Clock clock);
+
+    void set_recent_path(const std::filesystem::path& path);
+
+    std::vector<std::string> frontend_ready(std::string_view label);
+    std::expected<OpenDelivery, PathRejection> queue_open(std::string_view label, const std::filesystem::path& path);
+    std::expected<HeldFile, PathRejection> find_window_holding(const std::filesystem::path& path);
+    void set_dirty(std::string_view label, bool dirty);
+    bool is_dirty(std::string_view label);
+    bool is_idle(std::string_view label);
+    void forget_window(std::string_view label);
+
+    std::vector<RecentEntry> recent_list();
+    std::expected<std::string, Message> recent_open(std::string_view key);
+    void recent_remove(std::string_view key);
+    void recent_clear();
+
+    // nullopt inside the expected: the dialog was cancelled.
+    std::expected<std::optional<std::string>, Message> pick_open_file(std::string_view label);
+    std::expected<std::optional<std::string>, Message> save_as(std::string_view label, std::string_view suggested_name,
+                                                               std::span<const std::uint8_t> bytes);
+
+    std::expected<std::filesystem::path, Message> check_allowed(std::string_view label, const std::filesystem::path& path,
+                                                                std::string_view refusal);
+    std::expected<ByteBuffer, Message> read_file(std::string_view label, const std::filesystem::path& path);
+    std::expected<void, Message> save_over(std::string_view label, const std::filesystem::path& path,
+                                           std::span<const std::uint8_t> bytes);
+
+private:
+    std::shared_ptr<Dialogs> dialogs_;
+    Clock clock_;
+    std::mutex mutex_;
+    HostInner inner_;
+};
+
+} // namespace kelvoran

@@ -1,0 +1,1 @@
+# Start-up and the program: filled in with the shell.

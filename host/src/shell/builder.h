@@ -1,0 +1,59 @@
+#pragma once
+
+// Assembling and running the application. The GTK shell implements this; nothing here names GTK.
+
+#include "lib/generated_context.h"
+#include "shell/app.h"
+#include "shell/command.h"
+#include "shell/window_event.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvoran {
+
+using CommandHandler = std::function<bool(App&, CommandRequest&)>; // false: not handled
+using WindowEventHandler = std::function<void(App&, std::string_view label, WindowEvent& event)>;
+using SecondInstanceHandler = std::function<void(App&, std::vector<std::string> arguments, std::string working_dir)>;
+using SetupStep = std::function<void(App&)>;
+
+struct WindowStateSettings {
+    std::optional<std::filesystem::path> folder; // beside the recent-documents file
+    std::string file_name = ".window-state.json";
+};
+
+class RunningApp;
+
+class AppBuilder {
+public:
+    AppBuilder();
+    ~AppBuilder();
+    AppBuilder& single_instance(SecondInstanceHandler handler);
+    AppBuilder& native_dialogs();
+    AppBuilder& window_state(WindowStateSettings settings);
+    AppBuilder& manage(std::shared_ptr<Host> host);
+    AppBuilder& command_handler(CommandHandler handler);
+    AppBuilder& on_window_event(WindowEventHandler handler);
+    AppBuilder& setup(SetupStep step);
+
+    std::expected<std::unique_ptr<RunningApp>, std::string> build(AppContext context, int argc, char** argv);
+
+    struct Parts;
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
+// Runs the event loop; answers the process exit code when the last window is gone.
+int run_event_loop(RunningApp& app);
+
+// The per-user application-data folder joined with the identifier, when the system can tell.
+std::optional<std::filesystem::path> app_data_dir(std::string_view identifier);
+
+} // namespace kelvoran

@@ -1,0 +1,106 @@
+#include "shell/command.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelvoran {
+
+Reply Reply::json_text(std::string text)
+{
+    Reply reply;
+    reply.kind = Kind::Json;
+    reply.json = std::move(text);
+    return reply;
+}
+
+Reply Reply::null()
+{
+    return json_text("null");
+}
+
+Reply Reply::raw(ByteBuffer bytes)
+{
+    Reply reply;
+    reply.kind = Kind::Bytes;
+    reply.json.clear();
+    reply.bytes = std::move(bytes);
+    return reply;
+}
+
+Reply Reply::error(std::string_view message)
+{
+    Reply reply;
+    reply.kind = Kind::Error;
+    // Invalid UTF-8 must not throw here: replace it rather than lose the reply.
+    reply.json = nlohmann::json(std::string(message)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return reply;
+}
+
+Responder::Responder(std::function<void(Reply)> send)
+    : send_(std::move(send))
+{
+}
+
+void Responder::send(Reply reply)
+{
+    if (!send_)
+        return;
+    auto send = std::exchange(send_, nullptr);
+    send(std::move(reply));
+}
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+const nlohmann::json* json_member(const CommandRequest& request, std::string_view key)
+{
+    const auto* body = std::get_if<nlohmann::json>(&request.body);
+    if (!body || !body->is_object())
+        return nullptr;
+    auto found = body->find(key);
+    return found == body->end() ? nullptr : &*found;
+}
+
+std::string argument_error(const CommandRequest& request, std::string_view key, std::string_view expected)
+{
+    if (request.has_raw_body())
+        return "command " + request.command + " expected a JSON body with the argument `" + std::string(key) +
+               "`, but received raw bytes";
+    return "invalid args `" + std::string(key) + "` for command `" + request.command + "`: expected " +
+           std::string(expected);
+}
+
+} // namespace
+
+std::optional<std::string_view> CommandRequest::header(std::string_view name) const
+{
+    for (const auto& header : headers) {
+        if (equals_ignoring_ascii_case(header.name, name))
+            return header.value;
+    }
+    return std::nullopt;
+}
+
+std::expected<std::string, std::string> string_argument(const CommandRequest& request, std::string_view key)
+{
+    const auto* value = json_member(request, key);
+    if (!value || !value->is_string())
+        return std::unexpected(argument_error(request, key, "a string"));
+    return value->get<std::string>();
+}
+
+std::expected<bool, std::string> bool_argument(const CommandRequest& request, std::string_view key)
+{
+    const auto* value = json_member(request, key);
+    if (!value || !value->is_boolean())
+        return std::unexpected(argument_error(request, key, "a boolean"));
+    return value->get<bool>();
+}
+
+} // namespace kelvoran

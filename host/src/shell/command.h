@@ -1,0 +1,72 @@
+#pragma once
+
+// A page's command invocation as the shell hands it to the host, and its reply. No GTK here.
+
+#include "host/byte_buffer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kelvoran {
+
+// One reply, sent exactly once per request.
+struct Reply {
+    enum class Kind { Json, Bytes, Error };
+    Kind kind = Kind::Json;
+    std::string json = "null"; // Json: the compact JSON text; Error: the JSON text of the error value
+    ByteBuffer bytes;          // Bytes: sent raw, never as JSON
+
+    static Reply json_text(std::string text);
+    static Reply null();
+    static Reply raw(ByteBuffer bytes);
+    // An error value holding `message` as a JSON string.
+    static Reply error(std::string_view message);
+};
+
+// Sends the reply of one request. Move-only; a second send is ignored. A responder that is
+// destroyed without sending answers nothing (the shell then answers with its own error).
+class Responder {
+public:
+    Responder() = default;
+    explicit Responder(std::function<void(Reply)> send);
+    Responder(Responder&&) noexcept = default;
+    Responder& operator=(Responder&&) noexcept = default;
+    void send(Reply reply);
+    bool sent() const { return !send_; }
+
+private:
+    std::function<void(Reply)> send_;
+};
+
+struct Header {
+    std::string name; // as received; matched without regard to letter case
+    std::string value;
+};
+
+struct CommandRequest {
+    std::string command;
+    std::string window_label; // the calling window, supplied by the shell
+    std::variant<nlohmann::json, ByteBuffer> body = nlohmann::json::object();
+    std::vector<Header> headers;
+    Responder responder;
+
+    // The first value of a header, by case-insensitive name.
+    std::optional<std::string_view> header(std::string_view name) const;
+    bool has_raw_body() const { return std::holds_alternative<ByteBuffer>(body); }
+};
+
+// The shell's own decoding of a named JSON argument; the error is the shell's wording, naming
+// the argument and the command.
+std::expected<std::string, std::string> string_argument(const CommandRequest& request, std::string_view key);
+std::expected<bool, std::string> bool_argument(const CommandRequest& request, std::string_view key);
+
+} // namespace kelvoran
