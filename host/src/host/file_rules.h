@@ -47,8 +47,12 @@ std::optional<std::string> safe_file_name(std::string_view suggested);
 std::filesystem::path ensure_extension(const std::filesystem::path& path, std::string_view extension);
 
 // Replaces the target in one rename through "<target>.kelvoran-tmp"; on failure the target is untouched.
+// Writes to the same target from several threads of this process run one after the other.
 std::expected<void, std::string> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 inline constexpr std::string_view kTemporarySuffix = ".kelvoran-tmp";
+
+// The error text for a path with a NUL character, which the system cannot be given at all.
+inline constexpr std::string_view kNulInPathText = "the path contains a NUL character";
 
 } // namespace kelvoran
