@@ -44,7 +44,7 @@ struct HostInner {
 
     // The record of `label`, appended first if missing. Call with the host lock held.
     WindowEntry& window_entry(std::string_view label);
-    // The record of `label`, or null; never creates one.
+    // The record of `label`, or null; never creates one. Call with the host lock held.
     WindowEntry* find_window(std::string_view label);
 };
 
@@ -62,16 +62,28 @@ struct HeldFile {
 
 inline constexpr std::uint64_t kReadLimit = 268'435'456; // 256 MiB
 
+// Milliseconds since the Unix epoch; only the `openedAt` of recent entries uses it.
 using Clock = std::function<std::uint64_t()>;
+// The system time in milliseconds, 0 when it lies before the epoch.
+std::uint64_t system_clock_millis();
+
 using Message = std::string; // one Korean sentence for the page
 
+// Every operation may run on the event-loop thread and on workers at the same time. `label` is
+// always the window on whose behalf the operation runs.
 class Host {
 public:
+    // No window records, and a recent list in memory only until `set_recent_path`.
     Host(std::shared_ptr<Dialogs> dialogs, Clock clock);
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     void set_recent_path(const std::filesystem::path& path);
 
+    // Marks the page ready and hands over its queue in the same hold of the lock, so a routed
+    // path is either in this list or answered `Deliver` by `queue_open`, never both.
     std::vector<std::string> frontend_ready(std::string_view label);
+    // Grants the file to the window and records it as recent, then queues or delivers it.
     std::expected<OpenDelivery, PathRejection> queue_open(std::string_view label, const std::filesystem::path& path);
     std::expected<HeldFile, PathRejection> find_window_holding(const std::filesystem::path& path);
     void set_dirty(std::string_view label, bool dirty);
@@ -80,6 +92,7 @@ public:
     void forget_window(std::string_view label);
 
     std::vector<RecentEntry> recent_list();
+    // The display path to route; an entry whose file is gone is removed.
     std::expected<std::string, Message> recent_open(std::string_view key);
     void recent_remove(std::string_view key);
     void recent_clear();
@@ -89,6 +102,7 @@ public:
     std::expected<std::optional<std::string>, Message> save_as(std::string_view label, std::string_view suggested_name,
                                                                std::span<const std::uint8_t> bytes);
 
+    // The canonical path when the window holds it, otherwise `refusal`.
     std::expected<std::filesystem::path, Message> check_allowed(std::string_view label, const std::filesystem::path& path,
                                                                 std::string_view refusal);
     std::expected<ByteBuffer, Message> read_file(std::string_view label, const std::filesystem::path& path);

@@ -77,6 +77,13 @@ std::optional<std::filesystem::path> FakeApp::show_file_dialog(const FileDialogR
 
 void FakeApp::spawn(std::function<void()> task)
 {
+    {
+        std::lock_guard lock(mutex);
+        if (defer_tasks) {
+            deferred_tasks.push_back(std::move(task));
+            return;
+        }
+    }
     if (!threaded_tasks) {
         task();
         return;
@@ -91,6 +98,17 @@ void FakeApp::open_window(const std::string& label)
     WindowSettings settings;
     settings.label = label;
     windows[label] = FakeWindow{settings};
+}
+
+void FakeApp::run_deferred_tasks()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(mutex);
+        tasks.swap(deferred_tasks);
+    }
+    for (auto& task : tasks)
+        task();
 }
 
 void FakeApp::join_tasks()

@@ -53,6 +53,8 @@ public:
     // Adds a window as the shell would make it at start ("main").
     void open_window(const std::string& label);
     void join_tasks();
+    // Runs the tasks held back by `defer_tasks`, in order, on the calling thread.
+    void run_deferred_tasks();
 
     // Everything below is guarded by `mutex` when tasks run on threads.
     std::mutex mutex;
@@ -66,6 +68,8 @@ public:
     std::set<std::string, std::less<>> refuse_make; // labels whose making fails
     bool fail_emit = false;
     bool threaded_tasks = false;
+    bool defer_tasks = false; // spawned tasks wait for `run_deferred_tasks` (wins over threaded_tasks)
+    std::vector<std::function<void()>> deferred_tasks;
     std::optional<std::filesystem::path> documents_;
 
 private:

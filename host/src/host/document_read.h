@@ -1,0 +1,24 @@
+#pragma once
+
+// Reading a whole document into one buffer, with the size limit checked before anything is read.
+
+#include "host/byte_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace kelvoran {
+
+// Reads everything `fd` still has, starting with a buffer of `size_hint` bytes. The buffer is
+// handed on as it is when the hint was right; a file that grew meanwhile is read whole all the
+// same, and one that shrank comes back shorter. On failure: the error text.
+std::expected<ByteBuffer, std::string> read_to_end(int fd, std::size_t size_hint);
+
+// The bytes of the file at `canonical`, or the page's message: the file information comes from the
+// opened file, and a file larger than `limit` bytes is refused before any byte is read.
+std::expected<ByteBuffer, std::string> read_document(const std::filesystem::path& canonical, std::uint64_t limit);
+
+} // namespace kelvoran
