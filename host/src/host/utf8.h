@@ -1,6 +1,6 @@
 #pragma once
 
-// UTF-8 decoding shared by the file rules. Internal to the files module.
+// Strict UTF-8 decoding, shared by the file rules and the request-header decoder.
 
 #include <cstddef>
 #include <optional>

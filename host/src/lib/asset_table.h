@@ -4,6 +4,7 @@
 
 #include "host/byte_buffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@ namespace kelvoran {
 struct AssetEntry {
     std::string_view key;                  // "/index.html", "/fonts/HwpSymbols.woff2", ...
     std::span<const std::uint8_t> compressed; // one Brotli stream
+    std::size_t size = 0;                  // uncompressed, so a lookup allocates once
 };
 
 struct PageHashes {
@@ -29,8 +31,11 @@ struct AssetTable {
     std::span<const std::string_view> script_hashes; // "'sha256-...'", ascending
     std::span<const PageHashes> page_hashes;
 
-    // A freshly decompressed copy of the file, or nothing when the key is absent.
+    // A freshly decompressed copy of the file, or nothing when the key is absent (or, which a
+    // table made at build time never has, when its stream is damaged).
     std::optional<ByteBuffer> lookup(std::string_view key) const;
+    // The entry with exactly this key (case-sensitive), or null.
+    const AssetEntry* find(std::string_view key) const;
     bool contains(std::string_view key) const;
     // The global script hashes followed by the page's own, for an HTML key.
     std::vector<std::string> csp_hashes(std::string_view html_key) const;
@@ -38,5 +43,8 @@ struct AssetTable {
 
 // The table generated from the page's build output.
 const AssetTable& embedded_assets();
+
+// Decompresses one entry; nothing when its stream is damaged or does not give `entry.size` bytes.
+std::optional<ByteBuffer> decompress(const AssetEntry& entry);
 
 } // namespace kelvoran

@@ -6,7 +6,11 @@
 #include "lib/permissions.h"
 #include "lib/window_settings.h"
 
+#include <cstdint>
+#include <expected>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvoran {
@@ -15,7 +19,13 @@ struct SemanticVersion {
     unsigned major = 0;
     unsigned minor = 0;
     unsigned patch = 0;
+    std::string pre_release; // after "-", empty when none
+    std::string build;       // after "+", empty when none
 };
+
+// Parses "MAJOR.MINOR.PATCH[-PRE][+BUILD]" strictly: decimal numbers without leading zeros, dot-separated
+// identifiers of [0-9A-Za-z-], numeric pre-release identifiers without leading zeros.
+std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text);
 
 struct AppIdentity {
     std::string product_name; // "퀘도란"
@@ -24,6 +34,22 @@ struct AppIdentity {
     std::string identifier;   // reverse-domain, three labels
     std::string authors;
     std::string description;
+};
+
+// Data of the Windows executable resources. Nothing on this platform compiles them; they are kept
+// here so that every build target reads the same values.
+struct VersionInfo {
+    std::string company_name;
+    std::string file_description;
+    std::string file_version;
+    std::string product_name;
+    std::string product_version;
+};
+
+struct ManifestDependency {
+    std::string name;    // "Microsoft.Windows.Common-Controls"
+    std::string version; // "6.0.0.0"
+    std::string processor_architecture = "*";
 };
 
 struct AppContext {
@@ -36,8 +62,15 @@ struct AppContext {
     Permissions permissions;
     bool global_page_interface = true;
     AssetTable assets;
+    VersionInfo version_info;
+    std::vector<ManifestDependency> manifest_dependencies;
 };
 
+// Assembles the context around `assets`. A version text that is not a semantic version is a fatal
+// error: it throws std::runtime_error naming the text.
 AppContext generated_context(AssetTable assets);
+
+// The application's window icon (a PNG), embedded with the asset table but not part of it.
+std::span<const std::uint8_t> embedded_window_icon();
 
 } // namespace kelvoran

@@ -15,6 +15,16 @@ inline constexpr std::string_view kListenCommand = "event_listen";
 inline constexpr std::string_view kUnlistenCommand = "event_unlisten";
 inline constexpr std::string_view kSetTitleCommand = "window_set_title";
 
+// The twelve commands the host answers, by the names pages invoke them with.
+inline constexpr std::string_view kHostCommands[] = {
+    "confirm_close", "frontend_ready", "new_window",    "pick_open_file", "read_file", "recent_clear",
+    "recent_list",   "recent_open",    "recent_remove", "save_as",        "save_over", "set_dirty",
+};
+
+// The labels of the windows that may invoke them: the first window and every document window.
+inline constexpr std::string_view kMainWindowPattern = "main";
+inline constexpr std::string_view kDocumentWindowPattern = "doc-*";
+
 struct PermissionEntry {
     std::string identifier; // "allow-read-file", "deny-read-file", ...
     std::vector<std::string> allowed_commands;

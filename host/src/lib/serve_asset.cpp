@@ -1,1 +1,241 @@
-// placeholder: implemented by its module
+#include "lib/serve_asset.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kelvoran {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Copies `bytes` as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD (the
+// replacement practice the Unicode standard recommends, also what browsers do).
+std::string make_valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the allowed range of its second byte.
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead == 0xE0) length = 3, low = 0xA0;
+        else if (lead == 0xED) length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+        else if (lead == 0xF0) length = 4, low = 0x90;
+        else if (lead == 0xF4) length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+        std::size_t valid = length == 0 ? 0 : 1;
+        while (valid > 0 && valid < length && i + valid < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + valid]);
+            const unsigned char lo = valid == 1 ? low : 0x80;
+            const unsigned char hi = valid == 1 ? high : 0xBF;
+            if (next < lo || next > hi) break;
+            ++valid;
+        }
+        if (length != 0 && valid == length) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out += kReplacement;
+            i += valid == 0 ? 1 : valid;
+        }
+    }
+    return out;
+}
+
+bool is_text_type(std::string_view mime) {
+    return mime.starts_with("text/") || mime == "application/json" || mime == "image/svg+xml";
+}
+
+bool starts_with_bytes(std::span<const std::uint8_t> bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin(), [](char a, std::uint8_t b) {
+               return static_cast<std::uint8_t>(a) == b;
+           });
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> directives_of(std::string_view policy) {
+    std::vector<std::string_view> directives;
+    while (!policy.empty()) {
+        const std::size_t end = policy.find(';');
+        const std::string_view directive = trim(policy.substr(0, end));
+        if (!directive.empty()) directives.push_back(directive);
+        if (end == std::string_view::npos) break;
+        policy.remove_prefix(end + 1);
+    }
+    return directives;
+}
+
+std::string_view directive_name(std::string_view directive) {
+    return directive.substr(0, directive.find(' '));
+}
+
+// A nonce of 128 bits from the system's CSPRNG, in standard Base64.
+std::expected<std::string, std::string> fresh_nonce() {
+    std::array<unsigned char, 16> random{};
+    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1)
+        return std::unexpected(std::string("no random numbers for a page nonce"));
+    std::array<unsigned char, 4 * ((16 + 2) / 3) + 1> encoded{};
+    const int length = EVP_EncodeBlock(encoded.data(), random.data(), static_cast<int>(random.size()));
+    return std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length));
+}
+
+// Replaces every occurrence of `placeholder` by its own fresh nonce; answers the nonce sources.
+std::expected<std::vector<std::string>, std::string> fill_nonces(std::string& page, std::string_view placeholder) {
+    std::vector<std::string> sources;
+    for (std::size_t at = page.find(placeholder); at != std::string::npos; at = page.find(placeholder, at)) {
+        auto nonce = fresh_nonce();
+        if (!nonce) return std::unexpected(nonce.error());
+        page.replace(at, placeholder.size(), *nonce);
+        at += nonce->size();
+        sources.push_back("'nonce-" + *nonce + "'");
+    }
+    return sources;
+}
+
+} // namespace
+
+std::string percent_decode_lossy(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += text[i];
+    }
+    return make_valid_utf8(bytes);
+}
+
+std::string media_type(std::string_view key, std::span<const std::uint8_t> bytes) {
+    static constexpr std::pair<std::string_view, std::string_view> kByExtension[] = {
+        {".html", "text/html"},        {".htm", "text/html"},         {".css", "text/css"},
+        {".js", "text/javascript"},    {".mjs", "text/javascript"},   {".wasm", "application/wasm"},
+        {".woff2", "font/woff2"},      {".woff", "font/woff"},        {".ttf", "font/ttf"},
+        {".otf", "font/otf"},          {".txt", "text/plain"},        {".png", "image/png"},
+        {".svg", "image/svg+xml"},     {".json", "application/json"}, {".map", "application/json"},
+        {".ico", "image/vnd.microsoft.icon"},
+    };
+    const std::string_view name = key.substr(key.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+        const std::string_view extension = name.substr(dot);
+        for (const auto& [known, mime] : kByExtension)
+            if (extension == known) return std::string(mime);
+    }
+    // No extension we know: look at the content.
+    static constexpr std::pair<std::string_view, std::string_view> kByMagic[] = {
+        {std::string_view("\0asm", 4), "application/wasm"},
+        {"\x89PNG\r\n\x1a\n", "image/png"},
+        {"wOF2", "font/woff2"},
+        {"wOFF", "font/woff"},
+        {"<!DOCTYPE html", "text/html"},
+        {"<!doctype html", "text/html"},
+        {"<html", "text/html"},
+    };
+    for (const auto& [magic, mime] : kByMagic)
+        if (starts_with_bytes(bytes, magic)) return std::string(mime);
+    return "application/octet-stream";
+}
+
+std::string add_sources(std::string_view policy, std::string_view directive, const std::vector<std::string>& sources) {
+    std::vector<std::string> directives;
+    bool found = false;
+    std::string_view defaults;
+    for (std::string_view existing : directives_of(policy)) {
+        std::string text(existing);
+        if (directive_name(existing) == "default-src") defaults = existing.substr(std::string_view("default-src").size());
+        if (directive_name(existing) == directive) {
+            found = true;
+            for (const std::string& source : sources) text += " " + source;
+        }
+        directives.push_back(std::move(text));
+    }
+    if (!found && !sources.empty()) {
+        std::string text = std::string(directive) + std::string(defaults);
+        for (const std::string& source : sources) text += " " + source;
+        directives.push_back(std::move(text));
+    }
+    std::string out;
+    for (const std::string& text : directives) out += (out.empty() ? "" : "; ") + text;
+    return out;
+}
+
+std::expected<ServedAsset, std::string> serve_asset(const AssetTable& assets, std::string_view request_path,
+                                                    std::string_view content_security_policy,
+                                                    const DebugLog& debug_log) {
+    if (request_path.ends_with('/')) request_path.remove_suffix(1);
+    std::string path = percent_decode_lossy(request_path);
+    if (path.empty()) path = "index.html";
+    else path.erase(0, 1);
+
+    const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
+    const AssetEntry* entry = nullptr;
+    for (std::size_t i = 0; i < std::size(candidates) && !entry; ++i) {
+        entry = assets.find(candidates[i]);
+        if (!entry && debug_log && i + 1 < std::size(candidates))
+            debug_log("asset \"" + candidates[i] + "\" not found for path \"" + path + "\"; trying \"" +
+                      candidates[i + 1] + "\"");
+    }
+    if (!entry) return std::unexpected("asset not found: " + path);
+
+    std::optional<ByteBuffer> bytes = decompress(*entry);
+    if (!bytes) return std::unexpected("asset damaged: " + std::string(entry->key));
+
+    ServedAsset served;
+    served.key = std::string(entry->key);
+    served.mime_type = media_type(served.key, bytes->span());
+    served.content_type = is_text_type(served.mime_type) ? served.mime_type + "; charset=utf-8" : served.mime_type;
+
+    if (served.key.ends_with(".html")) {
+        std::string policy = add_sources(content_security_policy, "script-src", assets.csp_hashes(served.key));
+        const std::string_view page = bytes->view();
+        if (page.find(kScriptNoncePlaceholder) != std::string_view::npos ||
+            page.find(kStyleNoncePlaceholder) != std::string_view::npos) {
+            std::string filled(page);
+            auto script_nonces = fill_nonces(filled, kScriptNoncePlaceholder);
+            if (!script_nonces) return std::unexpected(script_nonces.error());
+            auto style_nonces = fill_nonces(filled, kStyleNoncePlaceholder);
+            if (!style_nonces) return std::unexpected(style_nonces.error());
+            policy = add_sources(policy, "script-src", *script_nonces);
+            policy = add_sources(policy, "style-src", *style_nonces);
+            bytes = ByteBuffer::copy_of(std::string_view(filled));
+        }
+        served.content_security_policy = std::move(policy);
+    }
+    served.bytes = std::move(*bytes);
+    return served;
+}
+
+} // namespace kelvoran

@@ -1,5 +1,7 @@
 #include "lifecycle/commands.h"
 
+#include "host/utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -56,50 +58,6 @@ std::optional<std::string> percent_decode(std::string_view value)
     return decoded;
 }
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char min_second = 0x80;
-        unsigned char max_second = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                min_second = 0xA0; // overlong
-            if (lead == 0xED)
-                max_second = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                min_second = 0x90; // overlong
-            if (lead == 0xF4)
-                max_second = 0x8F; // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < min_second || second > max_second)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if (next < 0x80 || next > 0xBF)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -115,7 +73,7 @@ std::expected<std::string, Message> request_header(const std::vector<Header>& he
     if (!std::all_of(value.begin(), value.end(), [](char c) { return is_header_byte(static_cast<unsigned char>(c)); }))
         return missing();
     auto decoded = percent_decode(value);
-    if (!decoded || !is_valid_utf8(*decoded))
+    if (!decoded || !utf8::is_valid(*decoded))
         return missing();
     return std::move(*decoded);
 }
