@@ -22,20 +22,7 @@ std::optional<std::string> file_name_of(const std::filesystem::path& path)
 
 std::string os_to_string(std::string_view system_string)
 {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-    std::string out;
-    out.reserve(system_string.size());
-    while (!system_string.empty()) {
-        std::size_t invalid_length = 0;
-        if (auto decoded = utf8::decode_one(system_string, &invalid_length)) {
-            out.append(system_string.substr(0, decoded->length));
-            system_string.remove_prefix(decoded->length);
-        } else {
-            out.append(kReplacement);
-            system_string.remove_prefix(invalid_length);
-        }
-    }
-    return out;
+    return utf8::make_valid(system_string);
 }
 
 std::string strip_verbatim(const std::filesystem::path& path)

@@ -69,4 +69,22 @@ bool is_valid(std::string_view text)
     return true;
 }
 
+std::string make_valid(std::string_view text)
+{
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        std::size_t invalid_length = 0;
+        if (auto decoded = decode_one(text, &invalid_length)) {
+            out.append(text.substr(0, decoded->length));
+            text.remove_prefix(decoded->length);
+        } else {
+            out.append(kReplacement);
+            text.remove_prefix(invalid_length);
+        }
+    }
+    return out;
+}
+
 } // namespace kelvoran::utf8

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvoran::utf8 {
@@ -19,5 +20,8 @@ struct Decoded {
 std::optional<Decoded> decode_one(std::string_view text, std::size_t* invalid_length = nullptr);
 
 bool is_valid(std::string_view text);
+
+// A copy of `text` with each maximal ill-formed subsequence replaced by one U+FFFD.
+std::string make_valid(std::string_view text);
 
 } // namespace kelvoran::utf8

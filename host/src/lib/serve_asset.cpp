@@ -1,5 +1,7 @@
 #include "lib/serve_asset.h"
 
+#include "host/utf8.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -11,55 +13,11 @@ namespace kelvoran {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Copies `bytes` as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD (the
-// replacement practice the Unicode standard recommends, also what browsers do).
-std::string make_valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // The length of the sequence and the allowed range of its second byte.
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, low = 0xA0;
-        else if (lead == 0xED) length = 3, high = 0x9F;
-        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, low = 0x90;
-        else if (lead == 0xF4) length = 4, high = 0x8F;
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-        std::size_t valid = length == 0 ? 0 : 1;
-        while (valid > 0 && valid < length && i + valid < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + valid]);
-            const unsigned char lo = valid == 1 ? low : 0x80;
-            const unsigned char hi = valid == 1 ? high : 0xBF;
-            if (next < lo || next > hi) break;
-            ++valid;
-        }
-        if (length != 0 && valid == length) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out += kReplacement;
-            i += valid == 0 ? 1 : valid;
-        }
-    }
-    return out;
 }
 
 bool is_text_type(std::string_view mime) {
@@ -135,7 +93,7 @@ std::string percent_decode_lossy(std::string_view text) {
         }
         bytes += text[i];
     }
-    return make_valid_utf8(bytes);
+    return utf8::make_valid(bytes);
 }
 
 std::string media_type(std::string_view key, std::span<const std::uint8_t> bytes) {
