@@ -24,7 +24,9 @@ using SecondInstanceHandler = std::function<void(App&, std::vector<std::string> 
 using SetupStep = std::function<void(App&)>;
 
 struct WindowStateSettings {
-    std::optional<std::filesystem::path> folder; // beside the recent-documents file
+    // Beside the recent-documents file; unset: the application-data folder of the identifier
+    // (app_data_dir), and no persistence when that cannot be resolved.
+    std::optional<std::filesystem::path> folder;
     std::string file_name = ".window-state.json";
 };
 

@@ -14,8 +14,19 @@ TaskRuntime::~TaskRuntime()
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& [id, worker] : workers_)
-        worker.join();
+    // A running task may still spawn another: join in rounds until no worker is left.
+    for (;;) {
+        std::unordered_map<std::thread::id, std::thread> joining;
+        {
+            std::lock_guard lock(mutex_);
+            joining.swap(workers_);
+            finished_.clear();
+        }
+        if (joining.empty())
+            break;
+        for (auto& [id, worker] : joining)
+            worker.join();
+    }
 }
 
 void TaskRuntime::reap_finished_locked(std::vector<std::thread>& out)

@@ -1,0 +1,124 @@
+#include "lib/run.h"
+
+#include "lifecycle/commands.h"
+#include "lifecycle/routing.h"
+#include "lifecycle/window_events.h"
+#include "shell/running_app.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+namespace kelvoran {
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+struct ContextJob {
+    AssetTable assets;
+    std::optional<AppContext> context;
+};
+
+void* context_thread_entry(void* data)
+{
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context = context_thread_main(job->assets);
+    } catch (const std::exception& error) {
+        fatal(std::string("unable to build the application context: ") + error.what());
+    } catch (...) {
+        fatal("unable to build the application context");
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::uint64_t now_ms()
+{
+    return milliseconds_since_epoch(std::chrono::system_clock::now());
+}
+
+std::filesystem::path current_dir_or_dot()
+{
+    std::error_code error;
+    auto dir = std::filesystem::current_path(error);
+    if (error || dir.empty())
+        return ".";
+    return dir;
+}
+
+AppBuilder& register_host(AppBuilder& builder, std::shared_ptr<Host> host)
+{
+    return builder.manage(std::move(host)).command_handler(dispatch_command).on_window_event(on_window_event);
+}
+
+AppContext context_thread_main(AssetTable assets)
+{
+    return generated_context(assets);
+}
+
+std::expected<AppContext, std::string> build_context(AssetTable assets)
+{
+    ContextJob job{assets, std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int status = pthread_attr_setstacksize(&attributes, kContextStackBytes);
+    pthread_t thread{};
+    if (status == 0)
+        status = pthread_create(&thread, &attributes, &context_thread_entry, &job);
+    pthread_attr_destroy(&attributes);
+    if (status != 0)
+        return std::unexpected("unable to create thread with 8MiB stack: " + std::system_category().message(status));
+    pthread_join(thread, nullptr);
+    return std::move(*job.context);
+}
+
+void setup(std::shared_ptr<NativeDialogs> dialogs, App& app, std::string_view identifier,
+           const std::vector<std::string>& arguments)
+{
+    dialogs->set_app(app);
+    if (auto folder = app_data_dir(identifier))
+        app.host().set_recent_path(*folder / "recent-documents.json");
+    deliver_startup_paths(app, arguments, current_dir_or_dot());
+}
+
+int run(int argc, char** argv)
+{
+    auto dialogs = std::make_shared<NativeDialogs>();
+    auto host = std::make_shared<Host>(dialogs, now_ms);
+    std::vector<std::string> arguments(argv, argv + argc);
+
+    // The identifier is fixed at build time; the context that carries it is built below.
+    auto identifier = std::make_shared<std::string>();
+    AppBuilder builder;
+    builder.single_instance(on_second_instance).native_dialogs().window_state(WindowStateSettings{});
+    register_host(builder, host);
+    builder.setup([dialogs, identifier, arguments](App& app) mutable {
+        setup(std::move(dialogs), app, *identifier, arguments);
+    });
+
+    auto context = build_context(embedded_assets());
+    if (!context)
+        fatal(context.error());
+    *identifier = context->identity.identifier;
+
+    auto app = builder.build(std::move(*context), argc, argv);
+    if (!app)
+        fatal("퀘도란 앱을 만들지 못했어요: " + app.error());
+    return run_event_loop(**app);
+}
+
+} // namespace kelvoran

@@ -1,0 +1,53 @@
+#pragma once
+
+// Start-up: assembling the application from the host and the shell, then running it.
+
+#include "host/host.h"
+#include "host/native_dialogs.h"
+#include "lib/generated_context.h"
+#include "shell/app.h"
+#include "shell/builder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvoran {
+
+// Assembles the application and runs its event loop; answers the process exit code.
+int run(int argc, char** argv);
+
+// Once the loop runs: gives the dialogs the application, attaches the recent-documents file and
+// routes the start-up paths (`arguments`: program path first).
+void setup(std::shared_ptr<NativeDialogs> dialogs, App& app, std::string_view identifier,
+           const std::vector<std::string>& arguments);
+
+// Milliseconds since 1970-01-01T00:00:00 UTC; 0 for a time before it.
+constexpr std::uint64_t milliseconds_since_epoch(std::chrono::system_clock::time_point time)
+{
+    auto since = time.time_since_epoch();
+    if (since < std::chrono::system_clock::duration::zero())
+        return 0;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+std::uint64_t now_ms();
+
+// The working directory, or "." when it cannot be read.
+std::filesystem::path current_dir_or_dot();
+
+// Installs the host as the application's one host object, with its command and window-event handlers.
+AppBuilder& register_host(AppBuilder& builder, std::shared_ptr<Host> host);
+
+// The body of the context thread.
+AppContext context_thread_main(AssetTable assets);
+
+// Runs `context_thread_main` on a thread with an 8 MiB stack and waits for it; the error is the
+// fatal message when the thread cannot be started.
+std::expected<AppContext, std::string> build_context(AssetTable assets);
+
+} // namespace kelvoran

@@ -1,0 +1,98 @@
+#include "shell/file_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <cctype>
+
+namespace kelvoran {
+
+std::string case_insensitive_pattern(std::string_view extension)
+{
+    std::string pattern = "*.";
+    for (char c : extension) {
+        auto byte = static_cast<unsigned char>(c);
+        if (std::isalpha(byte)) {
+            pattern += '[';
+            pattern += static_cast<char>(std::tolower(byte));
+            pattern += static_cast<char>(std::toupper(byte));
+            pattern += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+            pattern += '[';
+            pattern += c;
+            pattern += ']';
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+namespace {
+
+struct OpenChooser {
+    std::shared_ptr<FileDialogCall> call;
+    std::function<void(FileDialogCall*)> closed;
+};
+
+void on_response(GtkNativeDialog* dialog, gint response, OpenChooser* open)
+{
+    std::optional<std::filesystem::path> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
+            // An item without a local path (a remote location) counts as no choice.
+            if (char* path = g_file_get_path(file)) {
+                chosen = std::filesystem::path(path);
+                g_free(path);
+            }
+            g_object_unref(file);
+        }
+    }
+    g_signal_handlers_disconnect_by_data(dialog, open);
+    open->call->answer(std::move(chosen));
+    if (open->closed)
+        open->closed(open->call.get());
+    delete open;
+    // Released once its own signal emission is over.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            g_object_unref(data);
+            return G_SOURCE_REMOVE;
+        },
+        dialog);
+}
+
+} // namespace
+
+void show_file_chooser(std::shared_ptr<FileDialogCall> call, const FileDialogRequest& request, GtkWindow* owner,
+                       std::function<void(FileDialogCall*)> closed)
+{
+    bool save = request.kind == FileDialogRequest::Kind::Save;
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(request.title.c_str(), owner,
+                                    save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, FALSE);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+
+    if (!request.filter_extensions.empty()) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, request.filter_name.c_str());
+        for (const auto& extension : request.filter_extensions)
+            gtk_file_filter_add_pattern(filter, case_insensitive_pattern(extension).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);
+        gtk_file_chooser_set_filter(chooser, filter);
+    }
+    if (request.start_folder) // handed over as given; the dialog copes with one that is gone
+        gtk_file_chooser_set_current_folder(chooser, request.start_folder->c_str());
+    if (save) {
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    }
+
+    auto* open = new OpenChooser{std::move(call), std::move(closed)};
+    g_signal_connect(dialog, "response", G_CALLBACK(&on_response), open);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+} // namespace kelvoran

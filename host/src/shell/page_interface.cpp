@@ -1,0 +1,124 @@
+#include "shell/page_interface.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kelvoran {
+
+namespace {
+
+constexpr std::string_view kScript = R"JS((() => {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__KELVORAN__')) return;
+  const channel = 'ipc://localhost/';
+  const subscriptions = new Map(); // event -> { handlers: Set, ready: Promise }
+
+  async function invoke(command, body, options) {
+    if (typeof command !== 'string' || command === '') throw 'invoke needs a command name';
+    const headers = {};
+    let payload;
+    if (body instanceof ArrayBuffer || ArrayBuffer.isView(body)) {
+      headers['Content-Type'] = 'application/octet-stream';
+      payload = body;
+    } else {
+      headers['Content-Type'] = 'application/json';
+      payload = JSON.stringify(body === undefined || body === null ? {} : body);
+    }
+    if (options && options.headers) {
+      for (const [name, value] of Object.entries(options.headers)) {
+        if (name.toLowerCase() !== 'content-type') headers[name] = String(value);
+      }
+    }
+    let response;
+    try {
+      response = await fetch(channel + encodeURIComponent(command),
+                             { method: 'POST', headers, body: payload, cache: 'no-store' });
+    } catch (error) {
+      throw 'command ' + command + ' could not reach the host: ' + error;
+    }
+    const type = (response.headers.get('Content-Type') || '').toLowerCase();
+    if (response.ok && type.startsWith('application/octet-stream')) return await response.arrayBuffer();
+    const text = await response.text();
+    let value = null;
+    if (text !== '') {
+      try { value = JSON.parse(text); } catch (_) { value = text; }
+    }
+    if (!response.ok) throw value;
+    return value;
+  }
+
+  async function listen(event, handler) {
+    if (typeof event !== 'string') throw 'listen needs an event name';
+    if (typeof handler !== 'function') throw 'listen needs a handler function';
+    let subscription = subscriptions.get(event);
+    if (!subscription) {
+      subscription = { handlers: new Set(), ready: null };
+      subscription.ready = invoke('event_listen', { event }).catch((error) => {
+        if (subscriptions.get(event) === subscription) subscriptions.delete(event);
+        throw error;
+      });
+      subscriptions.set(event, subscription);
+    }
+    const entry = { handler };
+    subscription.handlers.add(entry);
+    try {
+      await subscription.ready;
+    } catch (error) {
+      subscription.handlers.delete(entry);
+      throw error;
+    }
+    let active = true;
+    return async () => {
+      if (!active) return;
+      active = false;
+      subscription.handlers.delete(entry);
+      if (subscription.handlers.size === 0 && subscriptions.get(event) === subscription) {
+        subscriptions.delete(event);
+        await invoke('event_unlisten', { event });
+      }
+    };
+  }
+
+  async function setTitle(title) {
+    await invoke('window_set_title', { title: String(title) });
+  }
+
+  function dispatch(event, payload) {
+    const subscription = subscriptions.get(event);
+    if (!subscription) return;
+    for (const entry of Array.from(subscription.handlers)) {
+      try {
+        entry.handler(payload);
+      } catch (error) {
+        setTimeout(() => { throw error; }, 0);
+      }
+    }
+  }
+
+  const shell = { invoke, listen, setTitle };
+  Object.defineProperty(shell, '_dispatch', { value: dispatch, enumerable: false });
+  Object.defineProperty(window, '__KELVORAN__', {
+    value: Object.freeze(shell), writable: false, configurable: false, enumerable: false,
+  });
+})();
+)JS";
+
+} // namespace
+
+std::string_view page_interface_script()
+{
+    return kScript;
+}
+
+std::expected<std::string, std::string> event_dispatch_script(std::string_view event, std::string_view json_payload)
+{
+    auto payload = nlohmann::json::parse(json_payload, nullptr, false);
+    if (payload.is_discarded())
+        return std::unexpected("the payload of event " + std::string(event) + " is not JSON");
+    // ASCII-only output: nothing in it can end a string or a line in script.
+    const auto handler = nlohmann::json::error_handler_t::replace;
+    auto name = nlohmann::json(std::string(event)).dump(-1, ' ', true, handler);
+    return "window.__KELVORAN__&&window.__KELVORAN__._dispatch(" + name + "," + payload.dump(-1, ' ', true, handler) +
+           ");";
+}
+
+} // namespace kelvoran
