@@ -3,18 +3,12 @@
 
 #include "host/host.h"
 
+#include "host/system/text.h"
+
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace kelvoran {
-
-std::uint64_t system_clock_millis()
-{
-    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-    return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
-}
 
 WindowEntry& HostInner::window_entry(std::string_view label)
 {
@@ -140,7 +134,7 @@ std::expected<std::string, Message> Host::recent_open(std::string_view key)
     if (!listed)
         return std::unexpected("최근 문서에 없는 파일이에요.");
 
-    auto held = find_window_holding(std::filesystem::path(key));
+    auto held = find_window_holding(system::path_from_utf8(key));
     if (!held) {
         std::lock_guard lock(mutex_);
         inner_.recent.remove(key);

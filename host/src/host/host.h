@@ -64,9 +64,6 @@ inline constexpr std::uint64_t kReadLimit = 268'435'456; // 256 MiB
 
 // Milliseconds since the Unix epoch; only the `openedAt` of recent entries uses it.
 using Clock = std::function<std::uint64_t()>;
-// The system time in milliseconds, 0 when it lies before the epoch.
-std::uint64_t system_clock_millis();
-
 using Message = std::string; // one Korean sentence for the page
 
 // Every operation may run on the event-loop thread and on workers at the same time. `label` is

@@ -1,0 +1,102 @@
+// @vitest-environment node
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { PDFDict, PDFDocument, PDFName } from 'pdf-lib';
+import { afterAll, describe, expect, it } from 'vitest';
+import { exportPlanPdf, type PdfPlan } from '../../../src/pdf/export-pdf';
+import { distDir, readBuilt } from '../../fixtures/built-output';
+import { solidPng } from '../../fixtures/png';
+
+const loadFont = async (file: string) => new Uint8Array(readBuilt(join(distDir, 'fonts', file)));
+const work = mkdtempSync(join(tmpdir(), 'kelvoran-pdf-'));
+afterAll(() => rmSync(work, { recursive: true, force: true }));
+
+function run(tool: string, args: string[]): Buffer {
+  return execFileSync(tool, args, { maxBuffer: 64 * 1024 * 1024 });
+}
+
+/** Share of dark pixels of page `page` rendered in grey at 36 dots per inch. */
+function inkOf(pdf: string, page: number): number {
+  const root = join(work, `ink-${page}`);
+  run('pdftoppm', ['-f', `${page}`, '-l', `${page}`, '-r', '36', '-gray', '-singlefile', pdf, root]);
+  const pgm = readFileSync(`${root}.pgm`);
+  const text = pgm.toString('latin1', 0, 64);
+  const [, w, h] = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(text)!;
+  const pixels = pgm.subarray(pgm.length - Number(w) * Number(h));
+  return pixels.filter((v) => v < 128).length / pixels.length;
+}
+
+const plan: PdfPlan = {
+  title: '시험 문서',
+  pages: [
+    {
+      width: 595.28,
+      height: 841.89,
+      texts: [
+        { x: 56, y: 80, size: 18, text: '한글 문서를 PDF로 내보내요', fontFamily: 'Nanum Myeongjo' },
+        { x: 56, y: 120, size: 14, text: '굵은 고딕 ABC 123', fontFamily: 'IBM Plex Sans KR', weight: 700 },
+        { x: 56, y: 150, size: 14, text: '※ ● ○ ■ □ ▲ △ ★ → ✓', fontFamily: 'HwpSymbols' },
+      ],
+      images: [{ x: 56, y: 200, width: 120, height: 60, png: solidPng(4, 2, [20, 40, 200]) }],
+    },
+    { width: 841.89, height: 595.28, texts: [{ x: 40, y: 80, size: 36, text: '가로 쪽', fontFamily: 'gothic a1', weight: 500 }] },
+  ],
+};
+
+describe('exportPlanPdf', () => {
+  it('writes every page at its size with the Korean text extractable', async () => {
+    const bytes = await exportPlanPdf(plan, { loadFont });
+    const path = join(work, 'plan.pdf');
+    writeFileSync(path, bytes);
+
+    const document = await PDFDocument.load(bytes);
+    expect(document.getTitle()).toBe('시험 문서');
+    expect(document.getPages().map((p) => [Math.round(p.getWidth()), Math.round(p.getHeight())])).toEqual([
+      [595, 842],
+      [842, 595],
+    ]);
+
+    const fonts = run('pdffonts', [path]).toString();
+    expect(fonts.match(/CID TrueType\s+Identity-H\s+yes/g)?.length).toBe(4); // one embedded subset per file used
+
+    // The text extractor guesses word gaps from glyph positions, so compare without them.
+    const squeeze = (value: string) => value.replace(/\s+/g, '');
+    const extracted = squeeze(run('pdftotext', [path, '-']).toString());
+    for (const run of plan.pages.flatMap((page) => page.texts ?? [])) {
+      expect(extracted).toContain(squeeze(run.text));
+    }
+    // The second page holds nothing but text: glyphs that extract but do not draw leave it blank.
+    expect(inkOf(path, 2)).toBeGreaterThan(0.001);
+  }, 60_000);
+
+  it('embeds only the glyphs it uses', async () => {
+    const bytes = await exportPlanPdf(
+      { pages: [{ width: 200, height: 100, texts: [{ x: 10, y: 50, size: 12, text: '가', fontFamily: 'Nanum Myeongjo' }] }] },
+      { loadFont },
+    );
+    const objects = (await PDFDocument.load(bytes)).context.enumerateIndirectObjects().map(([, object]) => object);
+    const descriptor = objects.find((object): object is PDFDict => object instanceof PDFDict && object.has(PDFName.of('FontFile2')));
+    expect(descriptor).toBeDefined();
+    expect(bytes.length).toBeLessThan(30_000); // the whole face is about 2 MB
+  }, 30_000);
+
+  it.each([
+    ['no pages', { pages: [] }, '내보낼 쪽이 없어요.'],
+    ['a page without size', { pages: [{ width: 0, height: 100 }] }, '1쪽의 크기가 올바르지 않아요.'],
+    ['a text run without size', { pages: [{ width: 10, height: 10, texts: [{ x: 0, y: 0, size: Number.NaN, text: 'a', fontFamily: 'HwpSymbols' }] }] }, '1쪽의 글자 위치나 크기가 올바르지 않아요.'],
+    ['a family outside the font table', { pages: [{ width: 10, height: 10, texts: [{ x: 0, y: 5, size: 5, text: 'a', fontFamily: 'Batang' }] }] }, '글꼴 목록에 없는 글꼴이에요: Batang'],
+  ] as Array<[string, PdfPlan, string]>)('refuses %s', async (_name, badPlan, message) => {
+    await expect(exportPlanPdf(badPlan, { loadFont })).rejects.toThrow(message);
+  });
+
+  it('reports a font that cannot be fetched', async () => {
+    const missing = async () => {
+      throw new Error('글꼴 NanumMyeongjo-Regular.woff2을(를) 불러오지 못했어요: 404');
+    };
+    await expect(
+      exportPlanPdf({ pages: [{ width: 10, height: 10, texts: [{ x: 0, y: 5, size: 5, text: '가', fontFamily: 'Nanum Myeongjo' }] }] }, { loadFont: missing }),
+    ).rejects.toThrow('404');
+  });
+});
