@@ -15,7 +15,9 @@ namespace kelvoran {
 // Reads everything `fd` still has, starting with a buffer of `size_hint` bytes. The buffer is
 // handed on as it is when the hint was right; a file that grew meanwhile is read whole all the
 // same, and one that shrank comes back shorter. On failure: the error text.
+#ifndef _WIN32
 std::expected<ByteBuffer, std::string> read_to_end(int fd, std::size_t size_hint);
+#endif
 
 // The bytes of the file at `canonical`, or the page's message: the file information comes from the
 // opened file, and a file larger than `limit` bytes is refused before any byte is read.

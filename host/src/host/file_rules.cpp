@@ -1,5 +1,7 @@
 #include "host/file_rules.h"
 
+#include "host/system/file_info.h"
+#include "host/system/text.h"
 #include "host/utf8.h"
 
 #include <system_error>
@@ -10,10 +12,10 @@ namespace {
 
 // The last component of the path, or nothing for a path that ends in a root, a separator,
 // "." or "..".
-std::optional<std::string> file_name_of(const std::filesystem::path& path)
+std::optional<system::NativeString> file_name_of(const std::filesystem::path& path)
 {
-    std::string name = path.filename().native();
-    if (name.empty() || name == "." || name == "..")
+    system::NativeString name = path.filename().native();
+    if (name.empty() || name == std::filesystem::path(".").native() || name == std::filesystem::path("..").native())
         return std::nullopt;
     return name;
 }
@@ -25,10 +27,17 @@ std::string os_to_string(std::string_view system_string)
     return utf8::make_valid(system_string);
 }
 
+#ifdef _WIN32
+std::string os_to_string(std::wstring_view system_string)
+{
+    return system::to_utf8(system_string);
+}
+#endif
+
 std::string strip_verbatim(const std::filesystem::path& path)
 {
     static constexpr std::string_view kVerbatimPrefix = "\\\\?\\";
-    std::string text = os_to_string(path.native());
+    std::string text = system::to_utf8(path);
     std::string_view view = text;
     if (view.size() >= kVerbatimPrefix.size() && view.starts_with(kVerbatimPrefix)) {
         std::string_view rest = view.substr(kVerbatimPrefix.size());
@@ -43,12 +52,13 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path)
     auto name = file_name_of(path);
     if (!name)
         return std::nullopt;
-    auto dot = name->rfind('.');
-    if (dot == std::string::npos || dot == 0)
+    auto dot = name->rfind(std::filesystem::path::value_type('.'));
+    if (dot == system::NativeString::npos || dot == 0)
         return std::nullopt;
-    std::string extension = name->substr(dot + 1);
-    if (!utf8::is_valid(extension))
+    auto valid = system::to_utf8_exact(system::NativeView(*name).substr(dot + 1));
+    if (!valid)
         return std::nullopt;
+    std::string extension = std::move(*valid);
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -69,8 +79,7 @@ std::expected<std::filesystem::path, PathRejection> validate_document_path(const
     auto canonical = canonicalize(path);
     if (!canonical)
         return std::unexpected(PathRejection::Missing);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*canonical, error))
+    if (system::file_kind(*canonical) != system::FileKind::Regular)
         return std::unexpected(PathRejection::Missing);
     // A link named like a document may lead to any other kind of file.
     if (!is_document_path(*canonical))
@@ -83,9 +92,9 @@ std::filesystem::path ensure_extension(const std::filesystem::path& path, std::s
     if (lower_extension(path) == extension)
         return path;
     auto name = file_name_of(path);
-    std::string renamed = name.value_or("");
-    renamed += '.';
-    renamed += extension;
+    std::filesystem::path renamed = name.value_or(system::NativeString{});
+    renamed += system::path_from_utf8(".").native();
+    renamed += system::path_from_utf8(extension).native();
     if (!name)
         return path / renamed;
     auto result = path;

@@ -27,6 +27,10 @@ std::expected<std::filesystem::path, std::string> canonicalize(const std::filesy
 
 // A system string as UTF-8; every invalid unit becomes U+FFFD.
 std::string os_to_string(std::string_view system_string);
+#ifdef _WIN32
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string os_to_string(std::wstring_view system_string);
+#endif
 
 // The display form of a (canonical) path: without the extended-length prefix of a drive path.
 std::string strip_verbatim(const std::filesystem::path& path);

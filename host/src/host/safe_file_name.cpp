@@ -1,5 +1,7 @@
 #include "host/file_rules.h"
 
+#include "host/system/text.h"
+
 #include <array>
 
 namespace kelvoran {
@@ -61,7 +63,7 @@ std::optional<std::string> safe_file_name(std::string_view suggested)
 
     if (name.empty())
         return std::nullopt;
-    auto extension = lower_extension(std::filesystem::path(name));
+    auto extension = lower_extension(system::path_from_utf8(name));
     if (!extension || (*extension != "hwp" && *extension != "hwpx" && *extension != "pdf"))
         return std::nullopt;
     return std::string(name);

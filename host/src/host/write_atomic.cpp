@@ -1,12 +1,12 @@
 #include "host/file_rules.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "host/system/file_info.h"
+#include "host/system/file_write.h"
+#include "host/system/text.h"
+
 #include <map>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kelvoran {
 
@@ -22,9 +22,9 @@ std::string with_text(std::string_view message, std::string_view text)
     return out;
 }
 
-std::string with_errno(std::string_view message, int error)
+std::string with_error(std::string_view message, const std::error_code& error)
 {
-    return with_text(message, error_text(std::error_code(error, std::system_category())));
+    return with_text(message, error_text(error));
 }
 
 // Two writes to one target share its temporary file: one writer's truncation could cut into the
@@ -35,7 +35,7 @@ class TargetLocks {
 public:
     class Guard {
     public:
-        Guard(TargetLocks& table, std::string key) : table_(table), key_(std::move(key))
+        Guard(TargetLocks& table, system::NativeString key) : table_(table), key_(std::move(key))
         {
             std::mutex* target = nullptr;
             {
@@ -59,7 +59,7 @@ public:
 
     private:
         TargetLocks& table_;
-        std::string key_;
+        system::NativeString key_;
         std::unique_lock<std::mutex> target_lock_;
     };
 
@@ -69,7 +69,7 @@ private:
         std::size_t users = 0;
     };
     std::mutex mutex_;
-    std::map<std::string, Slot> slots_;
+    std::map<system::NativeString, Slot> slots_;
 };
 
 TargetLocks& target_locks()
@@ -80,7 +80,7 @@ TargetLocks& target_locks()
 
 // One spelling for every way of naming the same temporary file in this process (relative or
 // absolute, links in the folder), so that such writes take the same lock.
-std::string lock_key(const std::filesystem::path& temporary)
+system::NativeString lock_key(const std::filesystem::path& temporary)
 {
     std::error_code error;
     auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(temporary.parent_path(), error), error);
@@ -89,61 +89,28 @@ std::string lock_key(const std::filesystem::path& temporary)
     return (folder / temporary.filename()).native();
 }
 
-// Creates or truncates `path` and writes every byte; answers the errno of a failure, or 0.
-int write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
-{
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno;
-
-    const std::uint8_t* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, next, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            int error = errno;
-            ::close(fd);
-            return error;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    // Some file systems report a failed write only at close. The descriptor is gone after any
-    // close on Linux, so a failed close is not retried; the bytes may be lost, so it is a failure.
-    if (::close(fd) != 0)
-        return errno;
-    return 0;
-}
-
 } // namespace
 
 std::expected<void, std::string> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
 {
-    if (target.native().find('\0') != std::string::npos)
+    if (target.native().find(std::filesystem::path::value_type{}) != system::NativeString::npos)
         return std::unexpected(with_text(kWriteFailed, kNulInPathText));
 
-    std::string temporary_name = target.filename().native();
-    temporary_name += kTemporarySuffix;
+    system::NativeString temporary_name = target.filename().native();
+    temporary_name += system::path_from_utf8(kTemporarySuffix).native();
     const auto temporary = target.parent_path() / temporary_name;
 
     TargetLocks::Guard guard(target_locks(), lock_key(temporary));
 
-    if (int error = write_whole_file(temporary, bytes))
-        return std::unexpected(with_errno(kWriteFailed, error));
+    if (auto error = system::write_whole_file(temporary, bytes))
+        return std::unexpected(with_error(kWriteFailed, error));
 
-    struct stat target_info{};
-    if (::stat(target.c_str(), &target_info) == 0)
-        (void)::chmod(temporary.c_str(), target_info.st_mode & 07777); // best effort
+    if (system::file_kind(target) != system::FileKind::Missing)
+        (void)system::copy_attributes(target, temporary); // best effort
 
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        (void)::unlink(temporary.c_str());
-        return std::unexpected(with_errno(kRenameFailed, error));
+    if (auto error = system::rename_over(temporary, target)) {
+        system::remove_written_file(temporary);
+        return std::unexpected(with_error(kRenameFailed, error));
     }
     return {};
 }

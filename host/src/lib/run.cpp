@@ -1,5 +1,7 @@
 #include "lib/run.h"
 
+#include "host/system/clock.h"
+
 #include "lifecycle/commands.h"
 #include "lifecycle/routing.h"
 #include "lifecycle/window_events.h"
@@ -48,7 +50,7 @@ void* context_thread_entry(void* data)
 
 std::uint64_t now_ms()
 {
-    return milliseconds_since_epoch(std::chrono::system_clock::now());
+    return system::wall_clock_ms();
 }
 
 std::filesystem::path current_dir_or_dot()

@@ -8,7 +8,6 @@
 #include "shell/app.h"
 #include "shell/builder.h"
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -26,15 +25,7 @@ int run(int argc, char** argv);
 void setup(std::shared_ptr<NativeDialogs> dialogs, App& app, std::string_view identifier,
            const std::vector<std::string>& arguments);
 
-// Milliseconds since 1970-01-01T00:00:00 UTC; 0 for a time before it.
-constexpr std::uint64_t milliseconds_since_epoch(std::chrono::system_clock::time_point time)
-{
-    auto since = time.time_since_epoch();
-    if (since < std::chrono::system_clock::duration::zero())
-        return 0;
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-
+// Milliseconds since 1970-01-01T00:00:00 UTC from the system's wall clock; 0 before 1970.
 std::uint64_t now_ms();
 
 // The working directory, or "." when it cannot be read.

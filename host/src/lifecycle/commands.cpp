@@ -1,5 +1,6 @@
 #include "lifecycle/commands.h"
 
+#include "host/system/text.h"
 #include "lifecycle/routing.h"
 
 #include <array>
@@ -83,7 +84,7 @@ void read_file(App& app, CommandRequest& request)
     auto path = string_argument(request, "path");
     if (!path)
         return reply(request, Reply::error(path.error()));
-    auto bytes = app.host().read_file(request.window_label, std::filesystem::path(*path));
+    auto bytes = app.host().read_file(request.window_label, system::path_from_utf8(*path));
     if (!bytes)
         return reply(request, Reply::error(bytes.error()));
     reply(request, Reply::raw(std::move(*bytes)));
@@ -96,7 +97,7 @@ void pick_open_file(App& app, CommandRequest& request)
         return reply(request, Reply::error(chosen.error()));
     // Whatever routing does with the file, the page has nothing more to learn from it.
     if (*chosen)
-        route_open_request(app, std::filesystem::path(**chosen));
+        route_open_request(app, system::path_from_utf8(**chosen));
     reply(request, Reply::null());
 }
 
@@ -122,7 +123,7 @@ void save_over(App& app, CommandRequest& request)
     const auto* bytes = raw_body(request);
     if (!bytes)
         return reply(request, Reply::error(kNeedBytes));
-    reply(request, command_reply(app.host().save_over(request.window_label, std::filesystem::path(*path), bytes->span())));
+    reply(request, command_reply(app.host().save_over(request.window_label, system::path_from_utf8(*path), bytes->span())));
 }
 
 void new_window(App& app, CommandRequest& request)
@@ -143,7 +144,7 @@ void recent_open(App& app, CommandRequest& request)
     auto path = app.host().recent_open(*key);
     if (!path)
         return reply(request, Reply::error(path.error()));
-    route_open_request(app, std::filesystem::path(*path));
+    route_open_request(app, system::path_from_utf8(*path));
     reply(request, Reply::null());
 }
 

@@ -30,6 +30,12 @@ void route_open_request(App& app, const std::filesystem::path& path);
 std::vector<std::filesystem::path> startup_paths(const std::vector<std::string>& arguments,
                                                  const std::filesystem::path& current_dir);
 void deliver_startup_paths(App& app, const std::vector<std::string>& arguments, const std::filesystem::path& current_dir);
+#ifdef _WIN32
+// The arguments as the system split them (UTF-16), never converted to text on the way.
+std::vector<std::filesystem::path> startup_paths(const std::vector<std::wstring>& arguments,
+                                                 const std::filesystem::path& current_dir);
+void deliver_startup_paths(App& app, const std::vector<std::wstring>& arguments, const std::filesystem::path& current_dir);
+#endif
 
 std::vector<std::filesystem::path> second_instance_paths(const std::vector<std::string>& arguments,
                                                          const std::string& working_dir);

@@ -40,7 +40,9 @@ TEST(Canonicalize, RefusesAPathWithANulInsteadOfResolvingItsPrefix)
 {
     TempDir dir;
     dir.write("a", "an unrelated file");
-    std::string with_nul = (dir / "a").native() + std::string("\0.hwp", 5);
+    fs::path::string_type with_nul = (dir / "a").native();
+    with_nul += fs::path::value_type{};
+    with_nul += fs::path(".hwp").native();
     auto result = canonicalize(fs::path(with_nul));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), kNulInPathText);

@@ -70,7 +70,7 @@ TEST(WriteAtomicConcurrency, OverlappingWritesToOneTargetNeverMix)
     if (!bad_reads.empty())
         ADD_FAILURE() << bad_reads.size() << " mixed reads, first: " << bad_reads.front();
     EXPECT_TRUE(is_one_writers_contents(read_text(target), kWriters));
-    EXPECT_FALSE(fs::exists(target.native() + std::string(kTemporarySuffix)));
+    EXPECT_FALSE(fs::exists(fs::path(target) += kTemporarySuffix));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -21,6 +23,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+#ifndef _WIN32 // Linux modes; the Windows attributes have cases of their own
 struct stat info_of(const fs::path& path)
 {
     struct stat info{};
@@ -28,13 +31,16 @@ struct stat info_of(const fs::path& path)
     return info;
 }
 
-fs::path temporary_of(const fs::path& target) { return target.native() + std::string(kTemporarySuffix); }
+#endif
+
+fs::path temporary_of(const fs::path& target) { return fs::path(target) += kTemporarySuffix; }
 
 class WriteAtomic : public ::testing::Test {
 protected:
     TempDir dir;
 };
 
+#ifndef _WIN32
 TEST_F(WriteAtomic, CreatesANewTargetWithTheDefaultMode)
 {
     auto target = dir / "report.hwp";
@@ -63,6 +69,8 @@ TEST_F(WriteAtomic, ReplacesAnExistingTargetInOneRenameKeepingItsMode)
         EXPECT_FALSE(fs::exists(temporary_of(target)));
     }
 }
+
+#endif
 
 TEST_F(WriteAtomic, WritesEveryByte)
 {
@@ -106,7 +114,7 @@ TEST_F(WriteAtomic, AFailedTemporaryWriteLeavesTheTargetUntouched)
 TEST_F(WriteAtomic, RefusesAPathWithANulInsteadOfWritingItsPrefix)
 {
     auto prefix = dir.write("report", "untouched");
-    auto result = write_atomic(fs::path(prefix.native() + std::string("\0.hwp", 5)), bytes_of("new"));
+    auto result = write_atomic(fs::path((fs::path(prefix) += fs::path::value_type{}) += ".hwp"), bytes_of("new"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "파일을 쓰지 못했어요: " + std::string(kNulInPathText));
     EXPECT_EQ(read_text(prefix), "untouched");

@@ -3,21 +3,22 @@
 #include "host/document_read.h"
 #include "host_fixture.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
+#include <fstream>
 #include <numeric>
 
 namespace kelvoran::testing {
 namespace {
 
 // A file of `size` bytes that occupies next to no disk.
-void make_sparse(const std::filesystem::path& path, off_t size)
+void make_sparse(const std::filesystem::path& path, std::uintmax_t size)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+    std::filesystem::resize_file(path, size);
 }
 
 TEST_F(HostTest, ReadsAFileOfExactlyTheLimit)
@@ -58,6 +59,7 @@ TEST_F(HostTest, ReadsEmptyAndSmallFilesExactly)
     }
 }
 
+#ifndef _WIN32 // reading from a descriptor is the Linux form of the read
 // The size taken before the read may be out of date by the time the bytes are read.
 TEST(ReadToEnd, ReadsWhateverTheFileHoldsWhenTheSizeWasWrong)
 {
@@ -88,6 +90,7 @@ TEST(ReadToEnd, AnswersTheErrorTextOfAFailedRead)
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), error_text(std::error_code(EISDIR, std::system_category())));
 }
+#endif
 
 } // namespace
 } // namespace kelvoran::testing

@@ -61,7 +61,7 @@ TEST_F(RecentStoreFile, AMissingFileIsAnEmptyListAndTheFirstChangeCreatesFolderA
 
     store.push({"/docs/a.hwp", "a.hwp", 42});
     EXPECT_EQ(read_text(file), R"([{"key":"/docs/a.hwp","name":"a.hwp","openedAt":42}])");
-    EXPECT_FALSE(fs::exists(file.native() + ".kelvoran-tmp"));
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".kelvoran-tmp"));
 }
 
 TEST_F(RecentStoreFile, ARefusedFileLoadsEmptyAndStaysUntilTheNextChange)

@@ -1,28 +1,27 @@
-#include "lib/run.h"
+#include "host/system/clock.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvoran {
 namespace {
 
-TEST(StartupClock, MillisecondsSinceTheEpochDropTheFraction)
+TEST(StartupClock, MillisecondsSinceTheEpochDropTheFractionAndAreZeroBeforeIt)
 {
-    using namespace std::chrono;
     struct Case {
-        system_clock::time_point time;
+        std::int64_t seconds;
+        std::int64_t nanoseconds;
         std::uint64_t expected;
     };
-    const system_clock::time_point epoch{};
     const Case cases[] = {
-        {epoch, 0},
-        {epoch - milliseconds(1), 0},
-        {epoch - hours(24 * 365), 0},
-        {epoch + microseconds(999), 0},
-        {epoch + microseconds(1999), 1},
-        {epoch + seconds(1'700'000'000) + microseconds(123'456), 1'700'000'000'123},
+        {0, 0, 0},
+        {-1, 999'000'000, 0}, // one millisecond before 1970
+        {-31'536'000, 0, 0},
+        {0, 999'000, 0},
+        {0, 1'999'000, 1},
+        {1'700'000'000, 123'456'000, 1'700'000'000'123},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(milliseconds_since_epoch(c.time), c.expected);
+        EXPECT_EQ(system::unix_ms_from_timespec(c.seconds, c.nanoseconds), c.expected) << c.seconds << "s " << c.nanoseconds << "ns";
 }
 
 } // namespace

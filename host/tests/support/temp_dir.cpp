@@ -4,13 +4,33 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <system_error>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace kelvoran::testing {
 
+#ifdef _WIN32
+// Windows has no mkdtemp: try random names until creating one succeeds.
+TempDir::TempDir()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = std::filesystem::temp_directory_path() / ("kelvoran-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+#else
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvoran-test-XXXXXX").string();
@@ -18,6 +38,7 @@ TempDir::TempDir()
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir()
 {

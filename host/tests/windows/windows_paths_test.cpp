@@ -1,0 +1,178 @@
+// Windows forms of the file rules: extended-length canonical paths, UTF-16 names, attributes.
+
+#include "host/file_rules.h"
+#include "host/system/text.h"
+#include "lifecycle/routing.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <windows.h>
+
+namespace kelvoran {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(WindowsCanonical, AnswersTheExtendedLengthFormAndItsDisplayPath)
+{
+    TempDir dir;
+    auto file = dir.path() / system::path_from_utf8("보고서.HWP");
+    std::ofstream(file) << "x";
+    auto canonical = validate_document_path(file);
+    ASSERT_TRUE(canonical);
+    const std::wstring& native = canonical->native();
+    ASSERT_TRUE(native.starts_with(LR"(\\?\)")) << system::to_utf8(native);
+    EXPECT_EQ(native[5], L':'); // a drive letter follows the prefix
+
+    const std::string display = strip_verbatim(*canonical);
+    EXPECT_EQ(display, system::to_utf8(native).substr(4));
+    EXPECT_TRUE(display.ends_with("\\보고서.HWP")) << display;
+    // A display path handed back by the page names the same file again.
+    auto again = validate_document_path(system::path_from_utf8(display));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *canonical);
+}
+
+TEST(WindowsCanonical, MissingFilesAnswerTheWindowsErrorText)
+{
+    TempDir dir;
+    auto missing = canonicalize(dir / "nothing.hwp");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "File not found. (os error 2)");
+    EXPECT_EQ(validate_document_path(dir / "nothing.hwp").error(), PathRejection::Missing);
+    fs::create_directory(dir / "folder.hwp");
+    EXPECT_EQ(validate_document_path(dir / "folder.hwp").error(), PathRejection::Missing);
+}
+
+TEST(WindowsCanonical, ALinkNamedAsADocumentLeadsToItsTarget)
+{
+    TempDir dir;
+    auto text = dir.write("real.txt", "x");
+    auto link = dir / "disguised.hwp";
+    if (!::CreateSymbolicLinkW(link.c_str(), text.c_str(), 0))
+        GTEST_SKIP() << "this system cannot make symbolic links (error " << ::GetLastError() << ")";
+    if (!canonicalize(link))
+        GTEST_SKIP() << "the system made the link but cannot open through it (Wine keeps it as a "
+                        "host link to a Windows-form target): " << canonicalize(link).error();
+    EXPECT_EQ(validate_document_path(link).error(), PathRejection::NotDocument);
+}
+
+TEST(WindowsNames, AnUnpairedSurrogateShowsAsTheReplacementCharacter)
+{
+    TempDir dir;
+    std::wstring name = L"a";
+    name += wchar_t(0xD800);
+    name += L"b.hwp";
+    const auto file = dir.path() / name;
+    HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "the file system cannot store an unpaired surrogate in a name (Wine stores "
+                        "names as UTF-8 on the host; error " << ::GetLastError() << ")";
+    ::CloseHandle(handle);
+
+    auto canonical = validate_document_path(file);
+    ASSERT_TRUE(canonical);
+    EXPECT_TRUE(strip_verbatim(*canonical).ends_with("\\a\xEF\xBF\xBD" "b.hwp")) << strip_verbatim(*canonical);
+    EXPECT_EQ(os_to_string(std::wstring_view(name)), "a\xEF\xBF\xBD" "b.hwp");
+    // The extension itself is valid, so the name still counts as a document; an invalid
+    // extension does not.
+    std::wstring bad_extension = L"x.hw";
+    bad_extension += wchar_t(0xDC00);
+    EXPECT_EQ(lower_extension(fs::path(bad_extension)), std::nullopt);
+}
+
+TEST(WindowsText, ConvertsBetweenUtf8AndUtf16)
+{
+    struct Case {
+        std::wstring wide;
+        std::string utf8;
+    };
+    const std::vector<Case> cases = {
+        {L"", ""},
+        {L"C:\\docs\\a.hwp", "C:\\docs\\a.hwp"},
+        {L"\uD55C\uAE00", "한글"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"}, // a surrogate pair
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(system::to_utf8(std::wstring_view(c.wide)), c.utf8);
+        EXPECT_EQ(system::path_from_utf8(c.utf8).native(), c.wide);
+    }
+    // Invalid UTF-8 from the page is repaired, never thrown over.
+    EXPECT_EQ(system::path_from_utf8("a\xFF.hwp").native(), L"a\uFFFD.hwp");
+}
+
+TEST(WindowsWriteAtomic, AReadOnlyTargetIsLeftAsItWasAndTheTemporaryFileRemoved)
+{
+    TempDir dir;
+    auto target = dir.write("report.hwp", "old");
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    auto result = write_atomic(target, bytes_of("new"));
+    if (result) {
+        ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this system replaced a read-only file by rename (Wine does; Windows refuses)";
+    }
+    EXPECT_EQ(result.error(), "파일을 바꿔 넣지 못했어요: Access denied. (os error 5)");
+    EXPECT_EQ(read_text(target), "old");
+    EXPECT_FALSE(fs::exists(fs::path(target) += kTemporarySuffix));
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsWriteAtomic, ReplacingATargetKeepsItsAttributes)
+{
+    TempDir dir;
+    auto target = dir.write("report.hwp", "old");
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(write_atomic(target, bytes_of("new")));
+    EXPECT_EQ(read_text(target), "new");
+    EXPECT_TRUE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(fs::exists(fs::path(target) += kTemporarySuffix));
+}
+
+TEST(WindowsWriteAtomic, AMissingFolderAnswersTheWriteFailure)
+{
+    TempDir dir;
+    auto result = write_atomic(dir / "no-folder" / "report.hwp", bytes_of("new"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "파일을 쓰지 못했어요: Path not found. (os error 3)");
+}
+
+TEST(WindowsJoin, ArgumentsJoinOntoTheFolderByTheSystemRule)
+{
+    struct Case {
+        std::wstring argument;
+        std::wstring expected;
+    };
+    const std::vector<Case> cases = {
+        {L"a.hwp", L"C:\\docs\\a.hwp"},
+        {L"D:\\x.hwp", L"D:\\x.hwp"},
+        {L"D:x.hwp", L"D:x.hwp"},
+        {L"\\\\server\\share\\x.hwp", L"\\\\server\\share\\x.hwp"},
+        {L"\\y.hwp", L"C:\\y.hwp"},
+        {L"", L"C:\\docs\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(system::to_utf8(std::wstring_view(c.argument)));
+        auto joined = startup_paths(std::vector<std::wstring>{L"C:\\app\\kelvoran.exe", c.argument}, fs::path(L"C:\\docs"));
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_EQ(joined[0].native(), c.expected);
+        // A second launch hands its arguments over as text; they join the same way.
+        auto second = second_instance_paths(std::vector<std::string>{"kelvoran.exe", system::to_utf8(std::wstring_view(c.argument))}, "C:\\docs");
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second[0].native(), c.expected);
+    }
+    // A folder that already ends in a separator gets no second one.
+    EXPECT_EQ(startup_paths(std::vector<std::wstring>{L"p", L"a.hwp"}, fs::path(L"C:\\"))[0].native(), L"C:\\a.hwp");
+}
+
+} // namespace
+} // namespace kelvoran
