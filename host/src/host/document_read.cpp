@@ -58,10 +58,15 @@ std::expected<ByteBuffer, std::string> read_all(const ReadSome& read_some, std::
     return buffer;
 }
 
+std::string too_large(std::uint64_t size)
+{
+    return "파일이 너무 커요(" + std::to_string(size) + "바이트).";
+}
+
 std::expected<ByteBuffer, std::string> checked_read(std::uint64_t size, std::uint64_t limit, const ReadSome& read_some)
 {
     if (size > limit)
-        return std::unexpected("파일이 너무 커요(" + std::to_string(size) + "바이트).");
+        return std::unexpected(too_large(size));
     auto bytes = read_all(read_some, static_cast<std::size_t>(size));
     if (!bytes)
         return std::unexpected("파일을 읽지 못했어요: " + bytes.error());
@@ -73,26 +78,6 @@ std::string errno_text(int code)
 {
     return error_text(std::error_code(code, std::system_category()));
 }
-
-// Closes the descriptor on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads from `fd`, retrying when a signal interrupts a read.
 ReadSome descriptor_reader(int fd)
@@ -117,20 +102,33 @@ std::expected<ByteBuffer, std::string> read_to_end(int fd, std::size_t size_hint
     return read_all(descriptor_reader(fd), size_hint);
 }
 
-std::expected<ByteBuffer, std::string> read_document(const std::filesystem::path& canonical, std::uint64_t limit)
+std::expected<OpenedDocument, std::string> open_document(const std::filesystem::path& canonical, std::uint64_t limit)
 {
     // Non-blocking, so a special file put in the document's place cannot hang the worker in open().
-    FileDescriptor file(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
+    UniqueFd file(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid())
         return std::unexpected("파일 정보를 읽지 못했어요: " + errno_text(errno));
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         return std::unexpected("파일 정보를 읽지 못했어요: " + errno_text(errno));
 
-    // A folder or special file reports no meaningful size; its read below fails or ends at once.
+    // Only a regular file has a size to trust and can be read again from its start; anything else
+    // is refused the way reading it would fail.
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected("파일을 읽지 못했어요: " + errno_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    return checked_read(size, limit, descriptor_reader(file.get()));
+    if (size > limit)
+        return std::unexpected(too_large(size));
+    return OpenedDocument{std::move(file), size};
+}
+
+std::expected<ByteBuffer, std::string> read_document(const std::filesystem::path& canonical, std::uint64_t limit)
+{
+    auto opened = open_document(canonical, limit);
+    if (!opened)
+        return std::unexpected(opened.error());
+    return checked_read(opened->size, limit, descriptor_reader(opened->fd.get()));
 }
 #else
 std::expected<ByteBuffer, std::string> read_document(const std::filesystem::path& canonical, std::uint64_t limit)

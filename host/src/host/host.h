@@ -6,6 +6,7 @@
 
 #include "host/byte_buffer.h"
 #include "host/dialogs.h"
+#include "host/document_read.h"
 #include "host/file_rules.h"
 #include "recent/recent_store.h"
 
@@ -103,6 +104,10 @@ public:
     std::expected<std::filesystem::path, Message> check_allowed(std::string_view label, const std::filesystem::path& path,
                                                                 std::string_view refusal);
     std::expected<ByteBuffer, Message> read_file(std::string_view label, const std::filesystem::path& path);
+#ifndef _WIN32
+    // What `read_file` checks before reading, for a reader that takes the opened file itself.
+    std::expected<OpenedDocument, Message> open_for_read(std::string_view label, const std::filesystem::path& path);
+#endif
     std::expected<void, Message> save_over(std::string_view label, const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes);
 

@@ -122,13 +122,27 @@ std::expected<std::filesystem::path, Message> Host::check_allowed(std::string_vi
     return std::unexpected(std::string(refusal));
 }
 
+namespace {
+constexpr std::string_view kReadRefusal = "열기 요청으로 들어온 파일만 읽을 수 있어요.";
+}
+
 std::expected<ByteBuffer, Message> Host::read_file(std::string_view label, const std::filesystem::path& path)
 {
-    auto canonical = check_allowed(label, path, "열기 요청으로 들어온 파일만 읽을 수 있어요.");
+    auto canonical = check_allowed(label, path, kReadRefusal);
     if (!canonical)
         return std::unexpected(canonical.error());
     return read_document(*canonical, kReadLimit);
 }
+
+#ifndef _WIN32
+std::expected<OpenedDocument, Message> Host::open_for_read(std::string_view label, const std::filesystem::path& path)
+{
+    auto canonical = check_allowed(label, path, kReadRefusal);
+    if (!canonical)
+        return std::unexpected(canonical.error());
+    return open_document(*canonical, kReadLimit);
+}
+#endif
 
 std::expected<void, Message> Host::save_over(std::string_view label, const std::filesystem::path& path,
                                              std::span<const std::uint8_t> bytes)

@@ -12,6 +12,39 @@ constexpr std::string_view kScript = R"JS((() => {
   const channel = 'ipc://localhost/';
   const subscriptions = new Map(); // event -> { handlers: Set, ready: Promise }
 
+  // The web process's bridge, when it has one: documents then travel through descriptors
+  // instead of the ipc scheme. Taken out of the page's reach before any page script runs.
+  let documents = null;
+  if (Object.prototype.hasOwnProperty.call(window, '__kelvoran_documents__')) {
+    const found = window.__kelvoran_documents__;
+    try { delete window.__kelvoran_documents__; } catch (_) { /* stays, and is only a door to the same checks */ }
+    if (typeof found === 'function') documents = found;
+  }
+  const documentCommands = new Set(['read_file', 'save_as', 'save_over']);
+  const unavailable = {};
+
+  function parseValue(text) {
+    if (text === '') return null;
+    try { return JSON.parse(text); } catch (_) { return text; }
+  }
+
+  function viaDescriptors(command, body, extraHeaders) {
+    let raw = null;
+    let json = '';
+    if (body instanceof ArrayBuffer) raw = new Uint8Array(body);
+    else if (ArrayBuffer.isView(body)) raw = new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
+    else json = JSON.stringify(body === undefined || body === null ? {} : body);
+    return new Promise((resolve, reject) => {
+      documents(command, JSON.stringify(extraHeaders), json, raw, (kind, value) => {
+        if (kind === 'bytes') resolve(value);
+        else if (kind === 'json') resolve(parseValue(value));
+        else if (kind === 'error') reject(parseValue(value));
+        else if (kind === 'unavailable') resolve(unavailable);
+        else reject(String(value));
+      });
+    });
+  }
+
   async function invoke(command, body, options) {
     if (typeof command !== 'string' || command === '') throw 'invoke needs a command name';
     const headers = {};
@@ -23,10 +56,16 @@ constexpr std::string_view kScript = R"JS((() => {
       headers['Content-Type'] = 'application/json';
       payload = JSON.stringify(body === undefined || body === null ? {} : body);
     }
+    const extraHeaders = {};
     if (options && options.headers) {
       for (const [name, value] of Object.entries(options.headers)) {
-        if (name.toLowerCase() !== 'content-type') headers[name] = String(value);
+        if (name.toLowerCase() !== 'content-type') headers[name] = extraHeaders[name] = String(value);
       }
+    }
+    if (documents && documentCommands.has(command)) {
+      const answer = await viaDescriptors(command, body, extraHeaders);
+      if (answer !== unavailable) return answer;
+      documents = null; // this host has no descriptor route: the ipc scheme from now on
     }
     let response;
     try {

@@ -1,7 +1,11 @@
 #include "shell/running_app.h"
 
+#include "host/system/text.h"
+
 #include "lib/permissions.h"
 #include "lib/serve_asset.h"
+#include "host/host.h"
+#include "shell/descriptor_transport.h"
 #include "shell/file_dialog.h"
 #include "shell/ipc_protocol.h"
 #include "shell/main_queue.h"
@@ -10,6 +14,7 @@
 #include "shell/window_state.h"
 
 #include <gdk/gdkx.h>
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -171,6 +176,107 @@ private:
     }
 };
 
+// The reply of one request on the descriptor route: a user message answered once, with a JSON
+// text, an error value or a descriptor holding the bytes.
+struct DescriptorReply {
+    std::shared_ptr<MainQueue> queue;
+    WebKitUserMessage* message; // referenced until answered
+    std::string command;
+    std::atomic<bool> done = false;
+    UniqueFd document; // read_file: the opened document, sent instead of reply bytes
+
+    DescriptorReply(std::shared_ptr<MainQueue> q, WebKitUserMessage* m, std::string c)
+        : queue(std::move(q))
+        , message(WEBKIT_USER_MESSAGE(g_object_ref(m)))
+        , command(std::move(c))
+    {
+    }
+    DescriptorReply(const DescriptorReply&) = delete;
+    DescriptorReply& operator=(const DescriptorReply&) = delete;
+
+    ~DescriptorReply()
+    {
+        if (!done.exchange(true))
+            finish(Reply::error(command_not_answered_error(command)), UniqueFd());
+    }
+
+    void send(Reply reply, UniqueFd fd = UniqueFd())
+    {
+        if (!done.exchange(true))
+            finish(std::move(reply), std::move(fd));
+    }
+
+private:
+    static void answer(WebKitUserMessage* message, Reply& reply, UniqueFd& fd)
+    {
+        auto kind = WireReply::Json;
+        std::uint64_t size = 0;
+        if (reply.kind == Reply::Kind::Error)
+            kind = WireReply::Error;
+        if (fd.valid() || reply.kind == Reply::Kind::Bytes) {
+            kind = WireReply::Bytes;
+            if (!fd.valid()) {
+                size = reply.bytes.size();
+                auto sealed = sealed_memory_file(reply.bytes.span());
+                reply.bytes = ByteBuffer();
+                if (!sealed) {
+                    kind = WireReply::Error;
+                    reply.json = nlohmann::json("the reply could not be handed over: " + sealed.error()).dump();
+                } else {
+                    fd = std::move(*sealed);
+                }
+            }
+        }
+        GVariant* parameters = g_variant_new(kReplyParameters.data(), static_cast<guint8>(kind),
+                                             kind == WireReply::Bytes ? "" : reply.json.c_str(),
+                                             static_cast<guint64>(size));
+        WebKitUserMessage* answer = nullptr;
+        if (kind == WireReply::Bytes) {
+            GUnixFDList* fds = g_unix_fd_list_new();
+            g_unix_fd_list_append(fds, fd.get(), nullptr); // the list keeps its own copy
+            answer = webkit_user_message_new_with_fd_list(kInvokeMessage.data(), parameters, fds);
+            g_object_unref(fds);
+        } else {
+            answer = webkit_user_message_new(kInvokeMessage.data(), parameters);
+        }
+        webkit_user_message_send_reply(message, answer); // takes the floating reference
+        fd = UniqueFd();
+    }
+
+    void finish(Reply reply, UniqueFd fd)
+    {
+        auto* target = message;
+        if (queue->on_loop_thread()) {
+            answer(target, reply, fd);
+            g_object_unref(target);
+            return;
+        }
+        auto shared = std::make_shared<std::pair<Reply, UniqueFd>>(std::move(reply), std::move(fd));
+        // When the loop has ended the request goes with the process.
+        queue->post([target, shared] {
+            answer(target, shared->first, shared->second);
+            g_object_unref(target);
+        });
+    }
+};
+
+// The folder of web-process extensions beside the executable, if it is there.
+std::optional<std::string> web_extensions_dir()
+{
+    gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
+    if (!executable)
+        return std::nullopt;
+    gchar* folder = g_path_get_dirname(executable);
+    gchar* candidate = g_build_filename(folder, "web-extensions", nullptr);
+    std::optional<std::string> found;
+    if (g_file_test(candidate, G_FILE_TEST_IS_DIR))
+        found = candidate;
+    g_free(candidate);
+    g_free(folder);
+    g_free(executable);
+    return found;
+}
+
 bool has_uri_list(GdkDragContext* context)
 {
     GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
@@ -272,6 +378,10 @@ struct RunningApp::Impl {
             web_context, kIpcScheme.data(),
             [](WebKitURISchemeRequest* request, gpointer data) { static_cast<Impl*>(data)->command_request(request); },
             this, nullptr);
+
+        // The descriptor route for documents; without the folder pages use the ipc scheme alone.
+        if (auto extensions = web_extensions_dir())
+            webkit_web_context_set_web_extensions_directory(web_context, extensions->c_str());
 
         content_manager = webkit_user_content_manager_new();
         if (context.global_page_interface) {
@@ -412,6 +522,7 @@ struct RunningApp::Impl {
         g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), w);
         g_signal_connect(view, "create", G_CALLBACK(&Impl::on_create), w);
         g_signal_connect(view, "load-changed", G_CALLBACK(&Impl::on_load_changed), w);
+        g_signal_connect(view, "user-message-received", G_CALLBACK(&Impl::on_user_message), w);
         g_signal_connect(view, "drag-motion", G_CALLBACK(&Impl::on_drag_motion), w);
         g_signal_connect(view, "drag-leave", G_CALLBACK(&Impl::on_drag_leave), w);
         g_signal_connect(view, "drag-drop", G_CALLBACK(&Impl::on_drag_drop), w);
@@ -821,12 +932,22 @@ struct RunningApp::Impl {
     void deliver(WebKitURISchemeRequest* request, std::string label, std::string command, std::vector<Header> headers,
                  ByteBuffer body)
     {
+        auto channel = std::make_shared<ReplyChannel>(queue, request, command);
+        Responder responder([channel](Reply reply) { channel->send(std::move(reply)); });
+        channel.reset(); // the responder holds the only share now
+        dispatch(std::move(label), std::move(command), std::move(headers), std::move(body), std::move(responder));
+    }
+
+    // One request, whichever way it came: the body decoded as its Content-Type says, then the
+    // shell's own commands, then the host's.
+    void dispatch(std::string label, std::string command, std::vector<Header> headers, ByteBuffer body,
+                  Responder responder)
+    {
         CommandRequest invocation;
         invocation.command = command;
         invocation.window_label = label;
         invocation.headers = std::move(headers);
-        auto channel = std::make_shared<ReplyChannel>(queue, request, command);
-        invocation.responder = Responder([channel](Reply reply) { channel->send(std::move(reply)); });
+        invocation.responder = std::move(responder);
         if (is_raw_body(invocation.header("Content-Type"))) {
             invocation.body = std::move(body);
         } else if (!body.empty()) {
@@ -835,13 +956,114 @@ struct RunningApp::Impl {
                 return invocation.responder.send(Reply::error(bad_json_body_error(command)));
             invocation.body = std::move(json);
         }
-        channel.reset(); // the responder holds the only share now
 
         if (core_command(invocation))
             return;
         if (parts.command_handler && parts.command_handler(*self, invocation))
             return;
         invocation.responder.send(Reply::error(command_not_found_error(command)));
+    }
+
+    // ---- the descriptor route ----
+
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, ShellWindow* w)
+    {
+        const char* name = webkit_user_message_get_name(message);
+        if (!name || kInvokeMessage != name)
+            return FALSE;
+        w->app->descriptor_request(*w, message);
+        return TRUE;
+    }
+
+    // The same checks as the ipc scheme's, in the same order: the window is the one whose web
+    // view sent the message, and nothing the page says picks another.
+    void descriptor_request(ShellWindow& window, WebKitUserMessage* message)
+    {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kInvokeParameters.data()))) {
+            DescriptorReply(queue, message, "").send(Reply::error(bad_request_error()));
+            return;
+        }
+        const char* command_text = nullptr;
+        const char* headers_json = nullptr;
+        const char* json_text = nullptr;
+        gboolean raw = FALSE;
+        guint64 length = 0;
+        g_variant_get(parameters, "(&s&s&sbt)", &command_text, &headers_json, &json_text, &raw, &length);
+        std::string command = command_text;
+        auto channel = std::make_shared<DescriptorReply>(queue, message, command);
+
+        const char* page_uri = webkit_web_view_get_uri(window.view);
+        bool local = from_application_origin(kAppOrigin, page_uri ? page_uri : "");
+        if (command.empty())
+            return channel->send(Reply::error(bad_request_error()));
+        if (!admit(context.permissions, command, window.label, "", local))
+            return channel->send(Reply::error(command_not_allowed_error(command, window.label)));
+        auto headers = descriptor_request_headers(headers_json, raw);
+        if (!headers)
+            return channel->send(Reply::error(headers.error()));
+
+        if (!raw) {
+            if (command == "read_file" && parts.host)
+                return read_document_for_page(window.label, json_text, std::move(channel));
+            auto body = ByteBuffer::copy_of(std::string_view(json_text));
+            return dispatch(window.label, command, std::move(*headers), std::move(body), responder_of(channel));
+        }
+
+        GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+        UniqueFd body_fd(fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1);
+        if (!body_fd.valid())
+            return channel->send(Reply::error("command " + command + " lost its request body: no descriptor"));
+        // The web process writes while this reads, so the read goes to a worker.
+        auto body_source = std::make_shared<UniqueFd>(std::move(body_fd));
+        tasks->spawn([this, label = window.label, command, headers = std::move(*headers), length, body_source,
+                      channel]() mutable {
+            // The length is the page's word; it sizes the buffer only up to a limit.
+            auto hint = static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{1} << 32));
+            auto body = read_to_end(body_source->get(), hint);
+            *body_source = UniqueFd();
+            if (!body)
+                return channel->send(Reply::error("command " + command + " lost its request body: " + body.error()));
+            // A body cut short (the web process ended while writing) must never reach a save.
+            if (body->size() != length)
+                return channel->send(Reply::error("command " + command + " lost its request body: " +
+                                                  std::to_string(body->size()) + " of " + std::to_string(length) +
+                                                  " bytes arrived"));
+            auto shared_body = std::make_shared<ByteBuffer>(std::move(*body));
+            queue->post([this, label = std::move(label), command = std::move(command), headers = std::move(headers),
+                         shared_body, channel]() mutable {
+                dispatch(std::move(label), std::move(command), std::move(headers), std::move(*shared_body),
+                         responder_of(channel));
+            });
+        });
+    }
+
+    static Responder responder_of(std::shared_ptr<DescriptorReply> channel)
+    {
+        return Responder([channel = std::move(channel)](Reply reply) { channel->send(std::move(reply)); });
+    }
+
+    // `read_file` hands the web process the document itself, opened read-only after the host's
+    // grant check, so the bytes go from the file into the page's buffer in one read.
+    void read_document_for_page(std::string label, std::string json_text, std::shared_ptr<DescriptorReply> channel)
+    {
+        tasks->spawn([this, label = std::move(label), json_text = std::move(json_text), channel] {
+            CommandRequest probe;
+            probe.command = "read_file";
+            if (!json_text.empty()) {
+                auto json = nlohmann::json::parse(json_text, nullptr, false);
+                if (json.is_discarded())
+                    return channel->send(Reply::error(bad_json_body_error("read_file")));
+                probe.body = std::move(json);
+            }
+            auto path = string_argument(probe, "path");
+            if (!path)
+                return channel->send(Reply::error(path.error()));
+            auto opened = parts.host->open_for_read(label, system::path_from_utf8(*path));
+            if (!opened)
+                return channel->send(Reply::error(opened.error()));
+            channel->send(Reply::null(), std::move(opened->fd));
+        });
     }
 
     // The three commands of the shell itself.

@@ -73,6 +73,13 @@ def start_program(*args, cwd=None, env=None):
     return process
 
 
+def start_helper(command, **options):
+    """Starts a helper process that finish() ends with the test."""
+    process = subprocess.Popen(command, **options)
+    _processes.append(process)
+    return process
+
+
 def run_program(*args, cwd=None, timeout=20):
     return subprocess.run([PROGRAM, *args], cwd=cwd or ROOT, env=program_env(), capture_output=True,
                           timeout=timeout)
@@ -178,7 +185,7 @@ def free_port():
 class WebDriver:
     """A WebKitWebDriver session that starts the program itself (with automation switched on)."""
 
-    def __init__(self, args=(), env=None):
+    def __init__(self, args=(), env=None, binary=None):
         self.port = free_port()
         environment = env or program_env()
         environment['KELVORAN_AUTOMATION'] = '1'
@@ -188,7 +195,7 @@ class WebDriver:
         self.base = 'http://127.0.0.1:%d' % self.port
         wait_for(self._up, 10)
         capabilities = {'capabilities': {'alwaysMatch': {
-            'webkitgtk:browserOptions': {'binary': PROGRAM, 'args': list(args)}}}}
+            'webkitgtk:browserOptions': {'binary': binary or PROGRAM, 'args': list(args)}}}}
         answer = self.request('POST', '/session', capabilities, timeout=60)
         self.session = answer['sessionId']
 
@@ -199,7 +206,7 @@ class WebDriver:
         except Exception:
             return False
 
-    def request(self, method, path, body=None, timeout=30):
+    def request(self, method, path, body=None, timeout=60):
         data = None if body is None else json.dumps(body).encode()
         request = urllib.request.Request(self.base + path, data=data, method=method,
                                          headers={'Content-Type': 'application/json'})
@@ -209,7 +216,7 @@ class WebDriver:
         except urllib.error.HTTPError as error:
             raise RuntimeError('webdriver %s %s: %s' % (method, path, error.read().decode(errors='replace')))
 
-    def call(self, method, path, body=None, timeout=30):
+    def call(self, method, path, body=None, timeout=60):
         return self.request(method, '/session/%s%s' % (self.session, path), body, timeout)
 
     def run(self, script, *args, timeout=30):
@@ -238,3 +245,297 @@ class WebDriver:
             self.request('DELETE', '/session/' + self.session, timeout=10)
         except Exception:
             pass
+
+
+# ---- documents on disk ----
+
+# The signature of a compound file, with which every HWP 5 document starts.
+HWP5_SIGNATURE = b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'
+
+
+def hwp5_bytes(text='a small document'):
+    """A minimal compound file holding a "FileHeader" stream that starts with the HWP 5 signature:
+    512-byte sectors, sector 0 the FAT, sector 1 the directory, sectors 2-9 the stream (4096 bytes,
+    so it lives in regular sectors and no mini stream is needed)."""
+    import struct
+    free, end, fat_sector = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    header = bytearray(512)
+    header[0:8] = HWP5_SIGNATURE
+    struct.pack_into('<HHHHH', header, 24, 0x3E, 3, 0xFFFE, 9, 6)
+    struct.pack_into('<IIIIIIIII', header, 40, 0, 1, 1, 0, 4096, end, 0, end, 0)
+    struct.pack_into('<I', header, 76, 0)
+    for index in range(1, 109):
+        struct.pack_into('<I', header, 76 + index * 4, free)
+    fat = [fat_sector, end] + [3, 4, 5, 6, 7, 8, 9, end] + [free] * (128 - 10)
+    fat_bytes = struct.pack('<128I', *fat)
+
+    def entry(name, kind, child, start, size):
+        raw = bytearray(128)
+        encoded = (name + '\0').encode('utf-16-le')
+        raw[0:len(encoded)] = encoded
+        struct.pack_into('<HBB', raw, 64, len(encoded), kind, 1)
+        struct.pack_into('<III', raw, 68, free, free, child)
+        struct.pack_into('<II', raw, 116, start, size)
+        return bytes(raw)
+    directory = (entry('Root Entry', 5, 1, end, 0) + entry('FileHeader', 2, free, 2, 4096)
+                 + bytes(128) * 2)
+    stream = (b'HWP Document File' + b'\0' * 15 + text.encode()).ljust(4096, b'\0')
+    return bytes(header) + fat_bytes + directory + stream
+
+
+def write_hwp5(path, text='a small document'):
+    """A file the engine takes for an HWP 5 document; the host never looks inside."""
+    os.makedirs(os.path.dirname(path) or '.', exist_ok=True)
+    with open(path, 'wb') as out:
+        out.write(hwp5_bytes(text))
+    return path
+
+
+def write_hwpx(path, text='a small document'):
+    """A ZIP package whose first, stored entry names the HWPX media type."""
+    import zipfile
+    os.makedirs(os.path.dirname(path) or '.', exist_ok=True)
+    with zipfile.ZipFile(path, 'w') as package:
+        package.writestr(zipfile.ZipInfo('mimetype'), 'application/hwp+zip')
+        package.writestr('Contents/section0.xml', '<sec>%s</sec>' % text)
+    return path
+
+
+def write_random(path, size):
+    with open(path, 'wb') as out:
+        left = size
+        while left:
+            chunk = min(left, 1 << 24)
+            out.write(os.urandom(chunk))
+            left -= chunk
+    return path
+
+
+def sha256_of(path):
+    import hashlib
+    digest = hashlib.sha256()
+    with open(path, 'rb') as source:
+        for block in iter(lambda: source.read(1 << 22), b''):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def read_bytes(path):
+    with open(path, 'rb') as source:
+        return source.read()
+
+
+def leftover_temporaries(folder):
+    return [name for name in os.listdir(folder) if name.endswith('.kelvoran-tmp')]
+
+
+# ---- window manager state ----
+
+def window_states(window):
+    """The atoms of _NET_WM_STATE of a window, e.g. ['_NET_WM_STATE_HIDDEN']."""
+    value = x('xprop', '-id', window, '_NET_WM_STATE')
+    if '=' not in value:
+        return []
+    return [atom.strip() for atom in value.split('=', 1)[1].split(',') if atom.strip()]
+
+
+def active_window():
+    """The window the window manager calls active (_NET_ACTIVE_WINDOW), as an integer, or None."""
+    value = x('xprop', '-root', '_NET_ACTIVE_WINDOW')
+    try:
+        return int(value.rsplit('#', 1)[1].split(',')[0].strip(), 16)
+    except (IndexError, ValueError):
+        return None
+
+
+def same_window(a, b):
+    try:
+        return a is not None and b is not None and int(str(a), 0) == int(str(b), 0)
+    except ValueError:
+        return False
+
+
+def minimise(window):
+    subprocess.run(['xdotool', 'windowminimize', '--sync', window], capture_output=True, timeout=10)
+
+
+def titles():
+    return sorted(name for _, _, name in managed_windows())
+
+
+def app_title(document_name):
+    """The title the page gives its window while a document is active."""
+    return '%s - 퀘도란' % document_name
+
+
+def program_pids():
+    """Processes owning a window titled with the product name."""
+    return sorted({pid for _, pid, name in managed_windows() if '퀘도란' in name})
+
+
+def process_alive(pid):
+    try:
+        with open('/proc/%d/stat' % pid) as stat:
+            return stat.read().split(')')[-1].split()[0] != 'Z'
+    except FileNotFoundError:
+        return False
+
+
+def answer_file_dialog(title, path, timeout=30):
+    """Types a full path into the GTK file dialog titled `title` and accepts it, as a user does:
+    ctrl+L opens the location field of an open dialog; a save dialog's name field has the focus.
+    Answers whether the dialog appeared and went away."""
+    dialog = wait_for(lambda: windows_titled(title), timeout)
+    if not dialog:
+        return False
+    subprocess.run(['xdotool', 'windowactivate', '--sync', dialog[0]], capture_output=True, timeout=10)
+    time.sleep(0.3)
+    if title == '열기':
+        subprocess.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+l'])
+    else:
+        subprocess.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+a'])
+    time.sleep(0.3)
+    subprocess.run(['xdotool', 'type', '--delay', '15', path])
+    time.sleep(0.3)
+    subprocess.run(['xdotool', 'key', 'Return'])
+    return bool(wait_for(lambda: not windows_titled(title), timeout))
+
+
+# ---- the document shell's page, through WebDriver ----
+
+ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf'
+
+PAGE_STATE = '''
+  const all = (id) => [...document.querySelectorAll('[data-testid="' + id + '"]')];
+  const text = (id) => { const e = all(id)[0]; return e ? e.textContent : null; };
+  const panel = all('recent-panel')[0];
+  return {
+    title: document.title,
+    tabs: all('document-tab').map((tab) => ({
+      name: tab.querySelector('.kv-tab-name').textContent,
+      dirty: !tab.querySelector('[data-testid="dirty-marker"]').hidden,
+      selected: tab.getAttribute('aria-selected') === 'true'})),
+    name: text('document-name'), path: text('document-path'), size: text('document-size'),
+    format: text('document-format'),
+    toasts: all('toast').map((t) => t.textContent),
+    closeDialog: all('close-dialog').length,
+    recentOpen: panel ? !panel.hidden : false,
+    recent: all('recent-item').map((item) => item.dataset.key),
+    recentText: all('recent-list').map((list) => list.textContent).join(''),
+  };'''
+
+
+class Program(WebDriver):
+    """The real program under a WebDriver session, started through a small wrapper that records
+    its exit status (the driver, not the test, is its parent)."""
+
+    _count = 0
+
+    def __init__(self, args=(), cwd=None):
+        Program._count += 1
+        self.status_file = os.path.join(ROOT, 'exit-status-%d' % Program._count)
+        wrapper = os.path.join(ROOT, 'program-%d.sh' % Program._count)
+        with open(wrapper, 'w') as script:
+            script.write('#!/bin/sh\n'
+                         'cd %s || exit 99\n'
+                         '%s "$@" &\n'
+                         'child=$!\n'
+                         "trap 'kill -TERM $child 2>/dev/null' TERM INT\n"
+                         'while :; do wait $child; status=$?; kill -0 $child 2>/dev/null || break; done\n'
+                         'echo $status > %s\n'
+                         'exit $status\n' % (shlex_quote(cwd or ROOT), shlex_quote(PROGRAM),
+                                             shlex_quote(self.status_file)))
+        os.chmod(wrapper, 0o755)
+        super().__init__(args, binary=wrapper)
+        # The session's first browsing context is the first window, "main".
+        self.main_handle = self.call('GET', '/window')
+        self.pid = wait_for(lambda: program_pids() and program_pids()[0], 20)
+
+    def exit_status(self, timeout=20):
+        """The program's exit status once it ended by itself, or None."""
+        def read():
+            try:
+                with open(self.status_file) as status:
+                    return status.read().strip() or None
+            except FileNotFoundError:
+                return None
+        value = wait_for(read, timeout)
+        return int(value) if value is not None else None
+
+    # -- pages --
+
+    def state(self):
+        return (self.run(PAGE_STATE) or {}).get('ok') or {}
+
+    def wait_state(self, predicate, timeout=20):
+        """Polls the current page until `predicate(state)` holds; answers the last state seen,
+        or None when it never held."""
+        seen = {}
+
+        def probe():
+            nonlocal seen
+            try:
+                seen = self.state()
+            except RuntimeError:
+                return False
+            return predicate(seen)
+        return seen if wait_for(probe, timeout, 0.2) else None
+
+    def wait_toast(self, message, timeout=30):
+        return self.wait_state(lambda s: message in s.get('toasts', []), timeout)
+
+    def element(self, testid):
+        found = self.call('POST', '/element', {'using': 'css selector', 'value': '[data-testid="%s"]' % testid})
+        if not isinstance(found, dict) or ELEMENT_KEY not in found:
+            raise RuntimeError("no element %s: %r" % (testid, found))
+        return found[ELEMENT_KEY]
+
+    def click(self, testid):
+        """Clicks an element of the current page as a user does, through the driver. A click
+        that closes the window is answered with "no such window"; that is no failure."""
+        try:
+            self.call('POST', '/element/%s/click' % self.element(testid), {})
+        except RuntimeError as error:
+            if 'no such window' not in str(error):
+                raise
+
+    def click_recent(self, key):
+        found = self.call('POST', '/element', {'using': 'css selector',
+                                               'value': '[data-testid="recent-item"][data-key=%s]' % json.dumps(key)})
+        self.call('POST', '/element/%s/click' % found[ELEMENT_KEY], {})
+
+    def invoke(self, command, arguments=None):
+        return self.run('return await window.__KELVORAN__.invoke(%s, %s)'
+                        % (json.dumps(command), json.dumps(arguments or {})))
+
+    # -- windows --
+
+    def handle_showing(self, document_name, timeout=20):
+        """Switches to the window whose page shows `document_name` as its active document;
+        answers its handle, or None."""
+        def look():
+            for handle in self.handles():
+                try:
+                    self.switch(handle)
+                    if self.run(ACTIVE_NAME).get('ok') == document_name:
+                        return handle
+                except RuntimeError:
+                    pass
+            return None
+        return wait_for(look, timeout, 0.3)
+
+    def use(self, document_name, timeout=20):
+        """Makes the page showing `document_name` the current one; stops the run if none does."""
+        handle = self.handle_showing(document_name, timeout)
+        if not handle:
+            raise RuntimeError('no page shows %r; windows: %s' % (document_name, titles()))
+        return handle
+
+
+ACTIVE_NAME = ('const e = document.querySelector(\'[data-testid="document-name"]\');'
+               'return e && !e.closest("[hidden]") ? e.textContent : null')
+
+
+def shlex_quote(text):
+    import shlex
+    return shlex.quote(text)

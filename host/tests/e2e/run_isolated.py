@@ -29,11 +29,14 @@ def main():
     })
     for name in ('home', 'data', 'config', 'cache', 'runtime'):
         os.makedirs(os.path.join(root, name), mode=0o700)
-    # Parallel tests would all start their search for a free display at the same number.
-    command = ['xvfb-run', '-a', '-n', str(random.randint(100, 4000)), '-s', '-screen 0 1920x1080x24',
+    # Parallel tests would all start their search for a free display at the same number. Keys
+    # typed with xdotool do not repeat: on a loaded machine a key can stay down long enough.
+    command = ['xvfb-run', '-a', '-n', str(random.randint(100, 4000)), '-s',
+               '-screen 0 1920x1080x24 -ardelay 60000 -arinterval 60000',
                'dbus-run-session', '--', sys.executable, script]
     try:
-        result = subprocess.run(command, env=env, cwd=root, timeout=110)
+        limit = int(os.environ.get('KELVORAN_E2E_TIMEOUT', '120')) - 10
+        result = subprocess.run(command, env=env, cwd=root, timeout=limit)
         code = result.returncode
     except subprocess.TimeoutExpired:
         print('the test did not finish in time', file=sys.stderr)

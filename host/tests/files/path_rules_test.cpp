@@ -1,4 +1,6 @@
 #include "host/file_rules.h"
+#include "host/system/text.h"
+#include "support/system_facts.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,32 +10,57 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kelvoran {
 namespace {
 
+using testing::by_system;
+using testing::canonical_form;
+using testing::make_link;
+using testing::system_error_text;
 using testing::TempDir;
+using testing::with_invalid_unit;
 namespace fs = std::filesystem;
 
 TEST(ErrorText, IsTheSystemMessageWithItsCode)
 {
+#ifdef _WIN32
+    // Windows words its messages by its version and language, and ends them with a line break.
+    for (int code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED}) {
+        const std::string text = error_text(std::error_code(code, std::system_category()));
+        EXPECT_EQ(text, system_error_text(code));
+        EXPECT_TRUE(text.ends_with(". (os error " + std::to_string(code) + ")")) << text;
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+        EXPECT_GT(text.size(), std::string(" (os error 5)").size()) << "no message at all";
+    }
+#else
     EXPECT_EQ(error_text(std::error_code(ENOENT, std::system_category())), "No such file or directory (os error 2)");
     EXPECT_EQ(error_text(std::error_code(EISDIR, std::system_category())), "Is a directory (os error 21)");
+#endif
 }
 
-TEST(Canonicalize, ResolvesLinksAndAnswersTheErrorTextOfAMissingPath)
+TEST(Canonicalize, ResolvesLinksToTheCanonicalPath)
 {
     TempDir dir;
     auto real = dir.write("real/a.hwp", "x");
-    fs::create_directory_symlink(dir / "real", dir / "alias");
+    if (auto why = make_link(dir / "real", dir / "alias"))
+        GTEST_SKIP() << *why;
 
     auto resolved = canonicalize(dir / "alias" / "." / "a.hwp");
     ASSERT_TRUE(resolved) << resolved.error();
-    EXPECT_EQ(*resolved, fs::canonical(real));
+    EXPECT_EQ(*resolved, canonical_form(real));
     EXPECT_TRUE(resolved->is_absolute());
+}
 
+TEST(Canonicalize, AMissingPathAnswersTheSystemsErrorText)
+{
+    TempDir dir;
     auto missing = canonicalize(dir / "nothing.hwp");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(), system_error_text(by_system(ENOENT, 2 /* ERROR_FILE_NOT_FOUND */)));
 }
 
 TEST(Canonicalize, RefusesAPathWithANulInsteadOfResolvingItsPrefix)
@@ -76,45 +103,49 @@ TEST(OsToString, ReplacesEachIllFormedSequenceWithOneReplacementCharacter)
 TEST(StripVerbatim, DropsThePrefixOfADrivePathOnly)
 {
     struct Case {
-        std::string input;
+        fs::path input;
         std::string expected;
     };
+    const auto path = system::path_from_utf8;
     const std::vector<Case> cases = {
-        {R"(\\?\C:\Users\me\report.hwp)", R"(C:\Users\me\report.hwp)"},
-        {R"(\\?\UNC\server\share\report.hwp)", R"(\\?\UNC\server\share\report.hwp)"},
-        {R"(\\?\C)", R"(\\?\C)"}, // the prefix and a single character
-        {R"(\\?\)", R"(\\?\)"},
-        {R"(C:\report.hwp)", R"(C:\report.hwp)"},
-        {"/home/me/report.hwp", "/home/me/report.hwp"},
-        {"/home/me/\xFF.hwp", "/home/me/\xEF\xBF\xBD.hwp"},
+        {path(R"(\\?\C:\Users\me\report.hwp)"), R"(C:\Users\me\report.hwp)"},
+        {path(R"(\\?\UNC\server\share\report.hwp)"), R"(\\?\UNC\server\share\report.hwp)"},
+        {path(R"(\\?\C)"), R"(\\?\C)"}, // the prefix and a single character
+        {path(R"(\\?\)"), R"(\\?\)"},
+        {path(R"(C:\report.hwp)"), R"(C:\report.hwp)"},
+        {path("/home/me/report.hwp"), "/home/me/report.hwp"},
+        {path("/home/me/보고서.hwp"), "/home/me/보고서.hwp"},
+        {with_invalid_unit("/home/me/", ".hwp"), "/home/me/\xEF\xBF\xBD.hwp"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(strip_verbatim(fs::path(c.input)), c.expected) << c.input;
+        EXPECT_EQ(strip_verbatim(c.input), c.expected) << c.expected;
 }
 
 TEST(LowerExtension, FollowsTheLastDotOfTheFileName)
 {
     struct Case {
-        std::string path;
+        fs::path path;
         std::optional<std::string> expected;
     };
+    const auto path = system::path_from_utf8;
     const std::vector<Case> cases = {
-        {"report.HWPX", "hwpx"},
-        {"dir/report.hWp", "hwp"},
-        {"archive.tar.GZ", "gz"},
-        {"/a.b/report", std::nullopt}, // the dot is in a folder, not the file name
-        {".hwp", std::nullopt},        // the only dot is the first character
-        {"report", std::nullopt},
-        {"report.", ""},
-        {"...", ""},
-        {"dir/", std::nullopt},
-        {"/", std::nullopt},
-        {"dir/..", std::nullopt},
-        {"name.\xFF", std::nullopt},         // not valid Unicode
-        {"name.\xC3\x84" "B", "\xC3\x84" "b"}, // only ASCII letters are lowered
+        {path("report.HWPX"), "hwpx"},
+        {path("dir/report.hWp"), "hwp"},
+        {path("archive.tar.GZ"), "gz"},
+        {path("/a.b/report"), std::nullopt}, // the dot is in a folder, not the file name
+        {path(".hwp"), std::nullopt},        // the only dot is the first character
+        {path("report"), std::nullopt},
+        {path("report."), ""},
+        {path("..."), ""},
+        {path("dir/"), std::nullopt},
+        {path("/"), std::nullopt},
+        {path("dir/.."), std::nullopt},
+        {with_invalid_unit("name.", ""), std::nullopt},       // not valid Unicode
+        {with_invalid_unit("name.hw", ""), std::nullopt},
+        {path("name.\xC3\x84" "B"), "\xC3\x84" "b"}, // only ASCII letters are lowered
     };
     for (const auto& c : cases)
-        EXPECT_EQ(lower_extension(fs::path(c.path)), c.expected) << c.path;
+        EXPECT_EQ(lower_extension(c.path), c.expected) << system::to_utf8(c.path);
 }
 
 TEST(IsDocumentPath, AcceptsHwpAndHwpxInAnyCase)
@@ -154,16 +185,13 @@ TEST_F(ValidateDocumentPath, AnswersTheCanonicalPathOfAnExistingDocument)
     auto file = dir.write("docs/보고서.HWPX", "x");
     auto result = validate_document_path(dir / "docs" / ".." / "docs" / "보고서.HWPX");
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, fs::canonical(file));
+    EXPECT_EQ(*result, canonical_form(file));
 }
 
 TEST_F(ValidateDocumentPath, RefusesWhatIsNoDocumentOrMissing)
 {
     dir.write("notes.txt", "x");
     fs::create_directory(dir / "folder.hwp");
-    dir.write("real.txt", "x");
-    fs::create_symlink(dir / "real.txt", dir / "disguised.hwp");
-    fs::create_symlink(dir / "gone.hwp", dir / "dangling.hwp");
 
     struct Case {
         std::string name;
@@ -173,8 +201,6 @@ TEST_F(ValidateDocumentPath, RefusesWhatIsNoDocumentOrMissing)
         {"notes.txt", PathRejection::NotDocument},
         {"missing.hwp", PathRejection::Missing},
         {"folder.hwp", PathRejection::Missing},
-        {"disguised.hwp", PathRejection::NotDocument}, // a link named .hwp leading to a .txt file
-        {"dangling.hwp", PathRejection::Missing},
         {"notes.txt/inner.hwp", PathRejection::Missing},
     };
     for (const auto& c : cases) {
@@ -184,13 +210,26 @@ TEST_F(ValidateDocumentPath, RefusesWhatIsNoDocumentOrMissing)
     }
 }
 
+TEST_F(ValidateDocumentPath, RefusesALinkToNoDocumentOrToNothing)
+{
+    auto text = dir.write("real.txt", "x");
+    if (auto why = make_link(text, dir / "disguised.hwp"))
+        GTEST_SKIP() << *why;
+    ASSERT_EQ(make_link(dir / "gone.hwp", dir / "dangling.hwp"), std::nullopt);
+
+    // A link named .hwp leading to a .txt file is judged by where it leads.
+    EXPECT_EQ(validate_document_path(dir / "disguised.hwp").error(), PathRejection::NotDocument);
+    EXPECT_EQ(validate_document_path(dir / "dangling.hwp").error(), PathRejection::Missing);
+}
+
 TEST_F(ValidateDocumentPath, FollowsALinkToADocument)
 {
     auto real = dir.write("real.hwpx", "x");
-    fs::create_symlink(real, dir / "shortcut.hwp");
+    if (auto why = make_link(real, dir / "shortcut.hwp"))
+        GTEST_SKIP() << *why;
     auto result = validate_document_path(dir / "shortcut.hwp");
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, fs::canonical(real));
+    EXPECT_EQ(*result, canonical_form(real));
 }
 
 } // namespace

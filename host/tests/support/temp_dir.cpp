@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -56,13 +58,31 @@ TempDir::~TempDir()
 
 std::filesystem::path TempDir::write(std::string_view name, std::string_view contents) const
 {
-    auto file = path_ / name;
+    auto file = *this / name;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     return file;
 }
 
+#ifdef _WIN32
+// std::ifstream shares reading and writing but not deletion, and a file open without that share
+// cannot be renamed over.
+std::string read_text(const std::filesystem::path& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string text;
+    char chunk[64 * 1024];
+    DWORD got = 0;
+    while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        text.append(chunk, got);
+    ::CloseHandle(file);
+    return text;
+}
+#else
 std::string read_text(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -70,5 +90,6 @@ std::string read_text(const std::filesystem::path& path)
     out << in.rdbuf();
     return out.str();
 }
+#endif
 
 } // namespace kelvoran::testing

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "host/system/text.h"
+
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kelvoran::testing {
@@ -14,7 +17,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    // Names are UTF-8, as the page and the tests' literals spell them.
+    std::filesystem::path operator/(std::string_view name) const { return path_ / system::path_from_utf8(name); }
     // Writes `contents` to a file below the folder (creating its parents) and answers its path.
     std::filesystem::path write(std::string_view name, std::string_view contents) const;
 
@@ -22,6 +26,8 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file, or nothing when it cannot be opened. On Windows it is opened sharing deletion,
+// so that, like any reader on Linux, it does not stop a rename over the file while it reads.
 std::string read_text(const std::filesystem::path& path);
 
 } // namespace kelvoran::testing

@@ -1,0 +1,176 @@
+"""Documents between the page and the host through descriptors (the web-process bridge): read_file
+and save_over of the real program give the page and the disk exactly the bytes, the host's checks
+still refuse what they refused, a thousand reads leave no descriptor or mapping behind in either
+process, and a program whose bridge cannot load still reads and saves over the ipc scheme."""
+import hashlib
+import shutil
+from harness import *
+
+start_window_manager()
+
+
+def make_document(name, size):
+    path = os.path.join(ROOT, name)
+    block = hashlib.sha256(name.encode()).digest() * 2048  # 64 KiB of a pattern
+    with open(path, 'wb') as out:
+        for offset in range(0, size, len(block)):
+            out.write(block[:min(len(block), size - offset)])
+    return path
+
+
+def sha256_of(path):
+    with open(path, 'rb') as source:
+        return hashlib.sha256(source.read()).hexdigest()
+
+
+# The page's view of a read: byte count and SHA-256, computed in the page.
+READ = '''
+  const buffer = await window.__KELVORAN__.invoke("read_file", {path: arguments[0]});
+  if (!(buffer instanceof ArrayBuffer)) return "not an ArrayBuffer: " + Object.prototype.toString.call(buffer);
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", buffer));
+  return [buffer.byteLength, Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("")];'''
+
+# A save of `size` bytes the page makes itself: 0, 1, 2, ... modulo 251.
+SAVE = '''
+  const bytes = new Uint8Array(arguments[1]);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = i % 251;
+  const view = arguments[2] ? new DataView(bytes.buffer) : bytes;
+  return await window.__KELVORAN__.invoke("save_over", view, {headers: {"x-path": encodeURIComponent(arguments[0])}});'''
+
+
+def expected_save(size):
+    return hashlib.sha256(bytes(i % 251 for i in range(size))).hexdigest()
+
+
+def web_process_of(pid):
+    """The web process the program started (a child named WebKitWebProcess)."""
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % entry) as stat:
+                fields = stat.read().rsplit(')', 1)[1].split()
+            with open('/proc/%s/comm' % entry) as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == pid and name.startswith('WebKitWebProces'):
+            return int(entry)
+    return None
+
+
+def program_pid(driver):
+    """The program WebKitWebDriver started: a child of the driver server."""
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open('/proc/%s/stat' % entry) as stat:
+                    fields = stat.read().rsplit(')', 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == driver.server.pid:
+                return int(entry)
+    return None
+
+
+def resources(pid):
+    descriptors = len(os.listdir('/proc/%d/fd' % pid))
+    with open('/proc/%d/maps' % pid) as maps:
+        mappings = sum(1 for _ in maps)
+    return descriptors, mappings
+
+
+def exercise(driver, label, path):
+    size = os.path.getsize(path)
+    answer = driver.run(READ, path, timeout=60)
+    check(answer.get('ok') == [size, sha256_of(path)], '%s: read_file of %d bytes arrives whole: %s'
+          % (label, size, str(answer)[:200]))
+    # Saves of other sizes, each read back: the page's bytes reach the disk and return unchanged.
+    for saved_size, as_data_view in ((size + 7, False), (1, True), (size + 7, True)):
+        answer = driver.run(SAVE, path, saved_size, as_data_view, timeout=60)
+        check(answer == {'ok': None}, '%s: save_over of %d bytes answers null (DataView: %s): %s'
+              % (label, saved_size, as_data_view, answer))
+        check(sha256_of(path) == expected_save(saved_size), '%s: the file holds exactly the saved bytes' % label)
+        check(not os.path.exists(path + '.kelvoran-tmp'), '%s: no temporary file is left' % label)
+        answer = driver.run(READ, path, timeout=60)
+        check(answer.get('ok') == [saved_size, expected_save(saved_size)], '%s: and reads back whole' % label)
+
+    # The host's checks stand on this route as on the other.
+    refusals = [
+        ('read_file', {'path': os.path.join(ROOT, 'never-opened.hwp')}, None, '열기 요청으로 들어온 파일만 읽을 수 있어요.'),
+        ('read_file', {}, None, 'invalid args `path` for command `read_file`: expected a string'),
+        ('save_over', None, None, '열기 요청으로 들어온 파일에만 저장할 수 있어요.'),
+        ('save_over', 'empty', path, '빈 내용은 저장하지 않아요.'),
+        ('save_over', {'a': 1}, path, '파일 바이트가 와야 해요.'),
+    ]
+    for command, body, target, message in refusals:
+        script = '''
+          let body = arguments[1];
+          if (body === null) body = new Uint8Array([1, 2, 3]);
+          if (body === "empty") body = new ArrayBuffer(0);
+          const options = {headers: {"x-path": encodeURIComponent(arguments[2] || arguments[3])}};
+          try { await window.__KELVORAN__.invoke(arguments[0], body, options); return "answered"; }
+          catch (error) { return error; }'''
+        answer = driver.run(script, command, body, target, os.path.join(ROOT, 'never-opened.hwp'))
+        check(answer.get('ok') == message, '%s: %s %s is refused: %s' % (label, command, body, answer))
+    check(sha256_of(path) == expected_save(size + 7), '%s: refused saves left the file alone' % label)
+
+
+# ---- the program as built: the bridge is beside it ----
+make_document('never-opened.hwp', 16)  # exists, but was never routed to a window
+small = make_document('small.hwp', 1024 * 1024 + 3)
+driver = WebDriver(args=[small])
+check(driver.wait_page('document.readyState === "complete"'), 'the page loaded')
+pid = program_pid(driver)
+web = web_process_of(pid) if pid else None
+check(pid and web, 'the program (%s) and its web process (%s) are found' % (pid, web))
+if web:
+    with open('/proc/%d/maps' % web) as maps:
+        check('libkelvoran_web_extension.so' in maps.read(), 'the web process loaded the bridge')
+exercise(driver, 'bridge', small)
+
+# A thousand reads: neither process keeps a descriptor or a mapping of any of them.
+if pid and web:
+    path = small
+    # A small document, so the loop measures the route rather than the copying.
+    check(driver.run(SAVE, path, 4096, False).get('ok', 'failed') is None, 'the document is cut to 4 KiB')
+    loop = '''
+      for (let i = 0; i < arguments[1]; i++) {
+        const buffer = await window.__KELVORAN__.invoke("read_file", {path: arguments[0]});
+        if (buffer.byteLength !== arguments[2]) return "read " + i + " gave " + buffer.byteLength;
+      }
+      return "done";'''
+    check(driver.run(loop, path, 50, os.path.getsize(path), timeout=60).get('ok') == 'done', 'warm-up reads')
+    before = {'host': resources(pid), 'web': resources(web)}
+    check(driver.run(loop, path, 1000, os.path.getsize(path), timeout=100).get('ok') == 'done', '1,000 reads')
+    # Descriptors of the last replies may still be in flight; a leak never comes back down.
+    wait_for(lambda: all(resources(p)[0] <= before[side][0] for side, p in (('host', pid), ('web', web))), 5)
+    after = {'host': resources(pid), 'web': resources(web)}
+    for side in ('host', 'web'):
+        fds_before, maps_before = before[side]
+        fds_after, maps_after = after[side]
+        check(fds_after <= fds_before, '%s process: descriptors do not grow (%d -> %d)' % (side, fds_before, fds_after))
+        # The web process's JavaScript heap maps and unmaps on its own schedule (tens of mappings
+        # either way between runs); a leak of one mapping per read would add a thousand.
+        check(maps_after <= maps_before + 128, '%s process: mappings do not grow (%d -> %d)'
+              % (side, maps_before, maps_after))
+driver.quit()
+
+# ---- the same program where its bridge cannot load: the ipc scheme carries everything ----
+alone = os.path.join(ROOT, 'without-bridge')
+os.makedirs(alone)
+shutil.copy2(PROGRAM, os.path.join(alone, os.path.basename(PROGRAM)))
+os.environ['KELVORAN_E2E_PROGRAM'] = os.path.join(alone, os.path.basename(PROGRAM))
+import harness
+harness.PROGRAM = os.environ['KELVORAN_E2E_PROGRAM']
+small = make_document('small.hwp', 1024 * 1024 + 3)
+fallback = WebDriver(args=[small])
+check(fallback.wait_page('document.readyState === "complete"'), 'the page loaded without the bridge')
+pid = program_pid(fallback)
+web = web_process_of(pid) if pid else None
+if web:
+    with open('/proc/%d/maps' % web) as maps:
+        check('libkelvoran_web_extension.so' not in maps.read(), 'that web process has no bridge')
+exercise(fallback, 'ipc scheme', small)
+fallback.quit()
+finish()
