@@ -1,5 +1,6 @@
 #include "lib/serve_asset.h"
 
+#include "host/percent_encoding.h"
 #include "host/utf8.h"
 
 #include <openssl/evp.h>
@@ -12,13 +13,6 @@
 namespace kelvoran {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool is_text_type(std::string_view mime) {
     return mime.starts_with("text/") || mime == "application/json" || mime == "image/svg+xml";
@@ -79,21 +73,7 @@ std::expected<std::vector<std::string>, std::string> fill_nonces(std::string& pa
 } // namespace
 
 std::string percent_decode_lossy(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        bytes += text[i];
-    }
-    return utf8::make_valid(bytes);
+    return utf8::make_valid(percent_decode_keeping_invalid(text));
 }
 
 std::string media_type(std::string_view key, std::span<const std::uint8_t> bytes) {

@@ -1,7 +1,7 @@
 #include "shell/command.h"
 
-#include <algorithm>
-#include <cctype>
+#include "host/ascii.h"
+
 
 namespace kelvoran {
 
@@ -51,13 +51,6 @@ void Responder::send(Reply reply)
 
 namespace {
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 const nlohmann::json* json_member(const CommandRequest& request, std::string_view key)
 {
     const auto* body = std::get_if<nlohmann::json>(&request.body);
@@ -78,13 +71,18 @@ std::string argument_error(const CommandRequest& request, std::string_view key, 
 
 } // namespace
 
-std::optional<std::string_view> CommandRequest::header(std::string_view name) const
+std::optional<std::string_view> header_value(const std::vector<Header>& headers, std::string_view name)
 {
     for (const auto& header : headers) {
-        if (equals_ignoring_ascii_case(header.name, name))
+        if (ascii::equals_ignoring_case(header.name, name))
             return header.value;
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> CommandRequest::header(std::string_view name) const
+{
+    return header_value(headers, name);
 }
 
 std::expected<std::string, std::string> string_argument(const CommandRequest& request, std::string_view key)

@@ -52,6 +52,9 @@ struct Header {
     std::string value;
 };
 
+// The first value of a header, by case-insensitive name.
+std::optional<std::string_view> header_value(const std::vector<Header>& headers, std::string_view name);
+
 struct CommandRequest {
     std::string command;
     std::string window_label; // the calling window, supplied by the shell

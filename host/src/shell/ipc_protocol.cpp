@@ -1,32 +1,10 @@
 #include "shell/ipc_protocol.h"
 
-#include <algorithm>
-#include <cctype>
+#include "host/ascii.h"
+#include "host/percent_encoding.h"
+
 
 namespace kelvoran {
-
-namespace {
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string application_page_uri(std::string_view page)
 {
@@ -61,19 +39,10 @@ std::optional<std::string> command_from_path(std::string_view path)
     path.remove_prefix(1);
     if (path.empty() || path.find('/') != std::string_view::npos)
         return std::nullopt;
-    std::string name;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%') {
-            name += path[i];
-            continue;
-        }
-        int high = i + 1 < path.size() ? hex_value(path[i + 1]) : -1;
-        int low = i + 2 < path.size() ? hex_value(path[i + 2]) : -1;
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        name += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
+    auto decoded = percent_decode(path);
+    if (!decoded)
+        return std::nullopt;
+    std::string name = std::move(*decoded);
     if (name.empty() || name.find('\0') != std::string::npos)
         return std::nullopt;
     return name;
@@ -81,7 +50,7 @@ std::optional<std::string> command_from_path(std::string_view path)
 
 bool is_raw_body(std::optional<std::string_view> content_type)
 {
-    return content_type && starts_with_ignoring_case(*content_type, "application/octet-stream");
+    return content_type && ascii::starts_with_ignoring_case(*content_type, "application/octet-stream");
 }
 
 std::string command_not_allowed_error(std::string_view command, std::string_view window_label)
