@@ -7,7 +7,7 @@ import statistics
 import subprocess
 import sys
 
-from harness import ROOT, WebDriver, start_window_manager, wait_for
+from harness import ROOT, WebDriver, child_of, start_window_manager, wait_for
 
 MIB = 1024 * 1024
 SIZES = [1, 64, 256]
@@ -48,22 +48,6 @@ def status_kib(pid, field):
             if line.startswith(field + ':'):
                 return int(line.split()[1])
     return 0
-
-
-def child_of(parent, name_prefix=None):
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            with open('/proc/%s/stat' % entry) as stat:
-                fields = stat.read().rsplit(')', 1)[1].split()
-            with open('/proc/%s/comm' % entry) as comm:
-                name = comm.read().strip()
-        except OSError:
-            continue
-        if int(fields[1]) == parent and (name_prefix is None or name.startswith(name_prefix)):
-            return int(entry)
-    return None
 
 
 def spread(values):

@@ -539,3 +539,20 @@ ACTIVE_NAME = ('const e = document.querySelector(\'[data-testid="document-name"]
 def shlex_quote(text):
     import shlex
     return shlex.quote(text)
+
+
+def child_of(parent, name_prefix=None):
+    """A child process of `parent` (the first whose name starts with `name_prefix`, if given)."""
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % entry) as stat:
+                fields = stat.read().rsplit(')', 1)[1].split()
+            with open('/proc/%s/comm' % entry) as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == parent and (name_prefix is None or name.startswith(name_prefix)):
+            return int(entry)
+    return None

@@ -42,23 +42,6 @@ def expected_save(size):
     return hashlib.sha256(bytes(i % 251 for i in range(size))).hexdigest()
 
 
-def web_process_of(pid):
-    """The web process the program started (a child named WebKitWebProcess)."""
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            with open('/proc/%s/stat' % entry) as stat:
-                fields = stat.read().rsplit(')', 1)[1].split()
-            with open('/proc/%s/comm' % entry) as comm:
-                name = comm.read().strip()
-        except OSError:
-            continue
-        if int(fields[1]) == pid and name.startswith('WebKitWebProces'):
-            return int(entry)
-    return None
-
-
 def program_pid(driver):
     """The program WebKitWebDriver started: a child of the driver server."""
     for entry in os.listdir('/proc'):
@@ -122,7 +105,7 @@ small = make_document('small.hwp', 1024 * 1024 + 3)
 driver = WebDriver(args=[small])
 check(driver.wait_page('document.readyState === "complete"'), 'the page loaded')
 pid = program_pid(driver)
-web = web_process_of(pid) if pid else None
+web = child_of(pid, 'WebKitWebProces') if pid else None
 check(pid and web, 'the program (%s) and its web process (%s) are found' % (pid, web))
 if web:
     with open('/proc/%d/maps' % web) as maps:
@@ -167,7 +150,7 @@ small = make_document('small.hwp', 1024 * 1024 + 3)
 fallback = WebDriver(args=[small])
 check(fallback.wait_page('document.readyState === "complete"'), 'the page loaded without the bridge')
 pid = program_pid(fallback)
-web = web_process_of(pid) if pid else None
+web = child_of(pid, 'WebKitWebProces') if pid else None
 if web:
     with open('/proc/%d/maps' % web) as maps:
         check('libkelvoran_web_extension.so' not in maps.read(), 'that web process has no bridge')
