@@ -60,7 +60,7 @@ TEST(Canonicalize, AMissingPathAnswersTheSystemsErrorText)
     TempDir dir;
     auto missing = canonicalize(dir / "nothing.hwp");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), system_error_text(by_system(ENOENT, 2 /* ERROR_FILE_NOT_FOUND */)));
+    EXPECT_EQ(missing.error(), system_error_text(by_system(ENOENT, testing::windows_error::kFileNotFound)));
 }
 
 TEST(Canonicalize, RefusesAPathWithANulInsteadOfResolvingItsPrefix)
@@ -183,7 +183,7 @@ protected:
 TEST_F(ValidateDocumentPath, AnswersTheCanonicalPathOfAnExistingDocument)
 {
     auto file = dir.write("docs/보고서.HWPX", "x");
-    auto result = validate_document_path(dir / "docs" / ".." / "docs" / "보고서.HWPX");
+    auto result = validate_document_path(dir / "docs/../docs/보고서.HWPX");
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, canonical_form(file));
 }

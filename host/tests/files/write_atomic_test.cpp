@@ -1,4 +1,5 @@
 #include "host/file_rules.h"
+#include "support/system_facts.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +16,11 @@
 namespace kelvoran {
 namespace {
 
+using testing::by_system;
 using testing::read_text;
+using testing::system_error_text;
 using testing::TempDir;
+namespace windows_error = testing::windows_error;
 namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text)
@@ -95,17 +100,17 @@ TEST_F(WriteAtomic, AFailedTemporaryWriteLeavesTheTargetUntouched)
 
     struct Case {
         fs::path target;
-        std::string message;
+        int code;
     };
     const std::vector<Case> cases = {
-        {existing, "파일을 쓰지 못했어요: Is a directory (os error 21)"},
-        {dir / "no-such-folder" / "report.hwp", "파일을 쓰지 못했어요: No such file or directory (os error 2)"},
-        {dir / "plain.txt" / "report.hwp", "파일을 쓰지 못했어요: Not a directory (os error 20)"},
+        {existing, by_system(EISDIR, windows_error::kAccessDenied)},
+        {dir / "no-such-folder" / "report.hwp", by_system(ENOENT, windows_error::kPathNotFound)},
+        {dir / "plain.txt" / "report.hwp", by_system(ENOTDIR, windows_error::kPathNotFound)},
     };
     for (const auto& c : cases) {
         auto result = write_atomic(c.target, bytes_of("new"));
         ASSERT_FALSE(result) << c.target;
-        EXPECT_EQ(result.error(), c.message);
+        EXPECT_EQ(result.error(), "파일을 쓰지 못했어요: " + system_error_text(c.code));
     }
     EXPECT_EQ(read_text(existing), "kept");
     EXPECT_EQ(read_text(dir / "plain.txt"), "a regular file");
@@ -129,7 +134,7 @@ TEST_F(WriteAtomic, AFailedRenameRemovesTheTemporaryFileAndLeavesTheTargetAsItWa
 
     auto result = write_atomic(target, bytes_of("new"));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "파일을 바꿔 넣지 못했어요: Is a directory (os error 21)");
+    EXPECT_EQ(result.error(), "파일을 바꿔 넣지 못했어요: " + system_error_text(by_system(EISDIR, windows_error::kAccessDenied)));
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(read_text(inner), "inside");
     EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);

@@ -3,7 +3,10 @@
 #include "host/document_read.h"
 #include "host_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -15,11 +18,29 @@ namespace kelvoran::testing {
 namespace {
 
 // A file of `size` bytes that occupies next to no disk.
+#ifdef _WIN32
+// Not std::filesystem::resize_file: the MinGW runtime behind it (ftruncate64) checks the disk's
+// free space first, and under Wine it now and then refuses with "File too large".
+void make_sparse(const std::filesystem::path& path, std::uintmax_t size)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
+    DWORD ignored = 0;
+    (void)::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr); // best effort
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool sized = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    const DWORD error = sized ? 0 : ::GetLastError();
+    ::CloseHandle(file);
+    ASSERT_TRUE(sized) << "error " << error;
+}
+#else
 void make_sparse(const std::filesystem::path& path, std::uintmax_t size)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).close();
     std::filesystem::resize_file(path, size);
 }
+#endif
 
 TEST_F(HostTest, ReadsAFileOfExactlyTheLimit)
 {

@@ -3,12 +3,12 @@
 
 #include "host/host.h"
 #include "support/fake_app.h"
+#include "support/round_barrier.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <map>
 #include <random>
 #include <thread>
@@ -47,8 +47,8 @@ TEST(HostConcurrency, EveryRoutedPathReachesThePageExactlyOnce)
     bool stop = false; // set by the checker between rounds; ends every thread after the next start
 
     // Everyone starts a round together and finishes it before the results are checked.
-    std::barrier start(kRouters + 2);
-    std::barrier finish(kRouters + 2);
+    RoundBarrier start(kRouters + 2);
+    RoundBarrier finish(kRouters + 2);
 
     std::vector<std::jthread> threads;
     for (int router = 0; router < kRouters; ++router) {

@@ -1,6 +1,7 @@
 // The open and save dialogs as the host drives them, the grant test, reading and saving over.
 
 #include "host_fixture.h"
+#include "support/system_facts.h"
 
 #include <gmock/gmock.h>
 
@@ -12,16 +13,15 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string os_error(int code)
-{
-    return error_text(std::error_code(code, std::system_category()));
-}
+// The text of the system's error for one kind of failure: errno on Linux, the Windows error code.
+std::string os_error(int on_linux, int on_windows) { return system_error_text(by_system(on_linux, on_windows)); }
 
 TEST_F(HostTest, PickOpenStartsWhereTheWindowLastOpenedAFile)
 {
     auto document = file("docs/a.hwp");
     grant("main", document);
-    std::filesystem::create_directory_symlink(dir / "docs", dir / "shortcut");
+    if (auto why = make_link(dir / "docs", dir / "shortcut"))
+        GTEST_SKIP() << *why;
     answer_dialog(dir / "shortcut" / "a.hwp");
 
     // Routing set the folder from the canonical path.
@@ -246,26 +246,19 @@ TEST_F(HostTest, FailureMessages)
              return message_of(t.host.pick_open_file("main"));
          },
          "한글 문서(.hwp, .hwpx)만 열 수 있어요."},
-        {"pick_open_file of a link named as a document leading to a text file",
-         [&](HostTest& t) {
-             std::filesystem::create_symlink(t.file("real.txt"), t.dir / "fake.hwp");
-             t.answer_dialog(t.dir / "fake.hwp");
-             return message_of(t.host.pick_open_file("main"));
-         },
-         "한글 문서(.hwp, .hwpx)만 열 수 있어요."},
         {"save_as into a missing folder",
          [&](HostTest& t) {
              t.answer_dialog(t.dir / "no-such-folder" / "a.hwp");
              return message_of(t.host.save_as("main", "a.hwp", as_bytes("x")));
          },
-         "파일을 쓰지 못했어요: " + os_error(ENOENT)},
+         "파일을 쓰지 못했어요: " + os_error(ENOENT, windows_error::kPathNotFound)},
         {"save_as over a folder",
          [&](HostTest& t) {
              std::filesystem::create_directories(t.dir / "taken.hwp");
              t.answer_dialog(t.dir / "taken.hwp");
              return message_of(t.host.save_as("main", "a.hwp", as_bytes("x")));
          },
-         "파일을 바꿔 넣지 못했어요: " + os_error(EISDIR)},
+         "파일을 바꿔 넣지 못했어요: " + os_error(EISDIR, windows_error::kAccessDenied)},
         {"read_file of a deleted granted file",
          [&](HostTest& t) {
              auto doc = t.file("deleted.hwp");
@@ -273,10 +266,10 @@ TEST_F(HostTest, FailureMessages)
              std::filesystem::remove(doc);
              return message_of(t.host.read_file("main", doc));
          },
-         "경로를 찾을 수 없어요: " + os_error(ENOENT)},
+         "경로를 찾을 수 없어요: " + os_error(ENOENT, windows_error::kFileNotFound)},
         {"read_file through a regular file",
          [&](HostTest& t) { return message_of(t.host.read_file("main", t.file("plain") / "a.hwp")); },
-         "경로를 찾을 수 없어요: " + os_error(ENOTDIR)},
+         "경로를 찾을 수 없어요: " + os_error(ENOTDIR, windows_error::kPathNotFound)},
         {"read_file of a granted file replaced by a folder",
          [&](HostTest& t) {
              auto doc = t.file("became-folder.hwp");
@@ -285,7 +278,10 @@ TEST_F(HostTest, FailureMessages)
              std::filesystem::create_directory(doc);
              return message_of(t.host.read_file("main", doc));
          },
-         "파일을 읽지 못했어요: " + os_error(EISDIR)},
+         // Linux opens the folder and finds no regular file in it; Windows does not open a folder
+         // as a file at all, so the failure comes a step earlier there.
+         by_system("파일을 읽지 못했어요: " + system_error_text(EISDIR),
+                   "파일 정보를 읽지 못했어요: " + system_error_text(windows_error::kAccessDenied))},
         {"read_file without a grant",
          [&](HostTest& t) { return message_of(t.host.read_file("main", t.file("foreign.hwp"))); },
          "열기 요청으로 들어온 파일만 읽을 수 있어요."},
@@ -298,7 +294,7 @@ TEST_F(HostTest, FailureMessages)
              EXPECT_FALSE(std::filesystem::exists(doc)) << "no file may be created";
              return message;
          },
-         "경로를 찾을 수 없어요: " + os_error(ENOENT)},
+         "경로를 찾을 수 없어요: " + os_error(ENOENT, windows_error::kFileNotFound)},
         {"save_over without a grant",
          [&](HostTest& t) { return message_of(t.host.save_over("main", t.file("foreign2.hwp"), as_bytes("x"))); },
          "열기 요청으로 들어온 파일에만 저장할 수 있어요."},
@@ -324,12 +320,22 @@ TEST_F(HostTest, FailureMessages)
              EXPECT_FALSE(std::filesystem::exists(t.dir / "folder-now.hwp.kelvoran-tmp"));
              return message;
          },
-         "파일을 바꿔 넣지 못했어요: " + os_error(EISDIR)},
+         "파일을 바꿔 넣지 못했어요: " + os_error(EISDIR, windows_error::kAccessDenied)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.failing(*this), c.expected);
     }
+}
+
+TEST_F(HostTest, PickOpenOfALinkNamedAsADocumentLeadingToATextFileIsRefused)
+{
+    if (auto why = make_link(file("real.txt"), dir / "fake.hwp"))
+        GTEST_SKIP() << *why;
+    answer_dialog(dir / "fake.hwp");
+    auto picked = host.pick_open_file("main");
+    ASSERT_FALSE(picked);
+    EXPECT_EQ(picked.error(), "한글 문서(.hwp, .hwpx)만 열 수 있어요.");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and the recent list as the host keeps it.
 
 #include "host_fixture.h"
+#include "support/system_facts.h"
 
 #include <gmock/gmock.h>
 
@@ -98,7 +99,8 @@ TEST_F(HostTest, RoutedPathIsGrantedAtOnceToThatWindowOnly)
 TEST_F(HostTest, GrantMatchesTheCanonicalFileWhateverSpellingThePageSends)
 {
     auto document = file("sub/a.hwp", "contents");
-    std::filesystem::create_directory_symlink(dir / "sub", dir / "link");
+    if (auto why = make_link(dir / "sub", dir / "link"))
+        GTEST_SKIP() << *why;
     grant("main", dir / "link" / "a.hwp");
 
     auto read = host.read_file("main", dir / "sub" / "." / "a.hwp");

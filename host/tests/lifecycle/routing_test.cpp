@@ -1,5 +1,6 @@
 #include "lifecycle/routing.h"
 
+#include "host/system/text.h"
 #include "lifecycle_fixture.h"
 
 #include <gmock/gmock.h>
@@ -182,11 +183,14 @@ struct JoinCase {
 
 class ArgumentJoining : public ::testing::TestWithParam<JoinCase> {};
 
-// Start-up and a second launch join their arguments by the same rule.
+// Start-up and a second launch join their arguments by the same rule. The expected paths are
+// read as the shell's text is: kept as bytes on Linux, UTF-8 repaired into UTF-16 on Windows.
 TEST_P(ArgumentJoining, JoinsEveryArgumentAfterTheProgramOntoTheFolder)
 {
     const auto& c = GetParam();
-    std::vector<std::filesystem::path> expected(c.expected.begin(), c.expected.end());
+    std::vector<std::filesystem::path> expected;
+    for (const auto& path : c.expected)
+        expected.push_back(system::path_from_utf8(path));
     EXPECT_EQ(startup_paths(c.arguments, c.base), expected);
     EXPECT_EQ(second_instance_paths(c.arguments, c.base), expected);
 }
@@ -201,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"no normalisation", {"kelvoran", "../up.hwp", "./here.hwp"}, "/d",
                  {"/d/../up.hwp", "/d/./here.hwp"}},
         JoinCase{"empty argument kept", {"kelvoran", "", "a.hwp"}, "/d", {"/d/", "/d/a.hwp"}},
-        JoinCase{"bytes kept as given", {"kelvoran", "\xFF\xFE.hwp"}, "/d", {"/d/\xFF\xFE.hwp"}},
+        JoinCase{"bytes not valid UTF 8", {"kelvoran", "\xFF\xFE.hwp"}, "/d", {"/d/\xFF\xFE.hwp"}},
         JoinCase{"relative folder stays relative", {"kelvoran", "a.hwp"}, ".", {"./a.hwp"}},
         JoinCase{"program only", {"kelvoran"}, "/d", {}},
         JoinCase{"nothing at all", {}, "/d", {}}),

@@ -51,6 +51,31 @@ std::optional<std::string> make_link(const fs::path& target, const fs::path& lin
                "answers success and makes nothing)";
     return std::nullopt;
 }
+
+std::optional<std::string> cannot_replace_a_file_being_read(const fs::path& folder)
+{
+    const auto held = folder / "held-open.probe";
+    const auto replacement = folder / "replacement.probe";
+    for (const auto& probe : {held, replacement}) {
+        HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return "cannot make a probe file (error " + std::to_string(::GetLastError()) + ")";
+        ::CloseHandle(file);
+    }
+    HANDLE reader = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool replaced = ::MoveFileExW(replacement.c_str(), held.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const DWORD error = replaced ? 0 : ::GetLastError();
+    if (reader != INVALID_HANDLE_VALUE)
+        ::CloseHandle(reader);
+    ::DeleteFileW(held.c_str());
+    ::DeleteFileW(replacement.c_str());
+    if (!replaced)
+        return "this system does not rename over a file that a reader holds open, even one that shares "
+               "deletion (error " + std::to_string(error) + "; Wine refuses it, and so does Windows without "
+               "POSIX rename semantics)";
+    return std::nullopt;
+}
 #else
 fs::path canonical_form(const fs::path& path) { return fs::canonical(path); }
 
@@ -67,6 +92,9 @@ std::optional<std::string> make_link(const fs::path& target, const fs::path& lin
         return "cannot make a symbolic link here: " + error.message();
     return std::nullopt;
 }
+
+// A rename replaces the name; readers keep the file they opened.
+std::optional<std::string> cannot_replace_a_file_being_read(const fs::path&) { return std::nullopt; }
 #endif
 
 } // namespace kelvoran::testing

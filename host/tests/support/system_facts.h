@@ -21,6 +21,13 @@ constexpr T by_system([[maybe_unused]] T on_linux, [[maybe_unused]] T on_windows
 #endif
 }
 
+// Windows error codes, for cases that name them in builds without windows.h.
+namespace windows_error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+} // namespace windows_error
+
 // The text the host shows for a system error code: the system's own message, in the words of its
 // version and language, then the code.
 std::string system_error_text(int code);
@@ -37,5 +44,9 @@ std::filesystem::path with_invalid_unit(std::string_view before, std::string_vie
 // not when this system cannot make a link here, for the test to skip itself with the reason.
 [[nodiscard]] std::optional<std::string> make_link(const std::filesystem::path& target,
                                                    const std::filesystem::path& link);
+
+// Whether a file that a reader holds open (sharing deletion, as read_text does) can be renamed
+// over, tried in `folder`. Answers why not where the system refuses, for the test to skip itself.
+[[nodiscard]] std::optional<std::string> cannot_replace_a_file_being_read(const std::filesystem::path& folder);
 
 } // namespace kelvoran::testing

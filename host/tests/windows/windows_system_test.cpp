@@ -1,4 +1,4 @@
-// The Windows clock, command-line splitting, known folders and system messages.
+// The Windows clock, command-line splitting and known folders.
 
 #include "host/file_rules.h"
 #include "host/system/arguments.h"
@@ -64,13 +64,6 @@ TEST(WindowsKnownFolders, AnswerAbsoluteFolders)
         EXPECT_TRUE(folder->is_absolute()) << folder->string();
     }
     EXPECT_NE(*system::roaming_app_data_dir(), *system::documents_dir());
-}
-
-TEST(WindowsErrorText, IsTheSystemMessageWithItsCode)
-{
-    EXPECT_EQ(error_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category())), "Access denied. (os error 5)");
-    EXPECT_EQ(error_text(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())),
-              "File not found. (os error 2)");
 }
 
 } // namespace
