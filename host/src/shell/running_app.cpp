@@ -19,6 +19,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +44,48 @@ struct AppBuilder::Parts {
 };
 
 namespace {
+
+// With KELVORAN_BENCH_LOG naming a file, the milestones of a start appear in it as lines of
+// "<name> <monotonic µs> <wall-clock µs>", so the benchmarks can time them from outside.
+// Without it nothing is written: the program has no diagnostics of its own.
+const char* bench_log_file()
+{
+    static const char* const file = g_getenv("KELVORAN_BENCH_LOG");
+    return file && *file ? file : nullptr;
+}
+
+bool bench_logging()
+{
+    return bench_log_file() != nullptr;
+}
+
+void bench_mark(const char* name)
+{
+    const char* file = bench_log_file();
+    if (!file)
+        return;
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "%s %lld %lld\n", name, static_cast<long long>(g_get_monotonic_time()),
+                               static_cast<long long>(g_get_real_time()));
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof line)
+        return; // a name that long is no milestone
+    int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    (void)!::write(fd, line, static_cast<std::size_t>(length)); // one write: lines from threads never mix
+    ::close(fd);
+}
+
+// The same, for a milestone that counts only the first time.
+void bench_mark_once(std::atomic<bool>& seen, const char* name)
+{
+    if (!seen.exchange(true))
+        bench_mark(name);
+}
+
+std::atomic<bool> first_asset_seen{false};
+std::atomic<bool> frontend_ready_seen{false};
+std::atomic<bool> document_read_seen{false};
 
 // One window of the application: the GTK window, its web view and what the shell keeps about it.
 struct ShellWindow {
@@ -353,10 +399,16 @@ struct RunningApp::Impl {
     void start()
     {
         started = true;
+        bench_mark("started");
+        // Read here, not when the application is built: a launch that only hands its paths to
+        // the running instance never needs the stored geometry.
+        if (window_state_file)
+            window_states = load_window_states(*window_state_file);
         make_web_context();
         load_icon();
         for (const auto& settings : context.windows)
             (void)make_window_now(settings); // a window that cannot be made is simply absent
+        bench_mark("windows-shown");
         for (auto& step : parts.setup_steps)
             step(*self);
         parts.setup_steps.clear();
@@ -782,6 +834,7 @@ struct RunningApp::Impl {
         }
         const char* path_text = webkit_uri_scheme_request_get_path(request);
         std::string path = path_text ? path_text : "";
+        bench_mark_once(first_asset_seen, "first-asset-request");
         g_object_ref(request);
         auto queue = this->queue;
         // Decompressing the engine module takes a while: not on the event-loop thread.
@@ -943,6 +996,13 @@ struct RunningApp::Impl {
     void dispatch(std::string label, std::string command, std::vector<Header> headers, ByteBuffer body,
                   Responder responder)
     {
+        if (command == "frontend_ready")
+            bench_mark_once(frontend_ready_seen, "frontend-ready");
+        else if (command == "read_file" && bench_logging())
+            responder = Responder([inner = std::make_shared<Responder>(std::move(responder))](Reply reply) {
+                bench_mark_once(document_read_seen, "document-read");
+                inner->send(std::move(reply));
+            });
         CommandRequest invocation;
         invocation.command = command;
         invocation.window_label = label;
@@ -1060,6 +1120,7 @@ struct RunningApp::Impl {
             if (!path)
                 return channel->send(Reply::error(path.error()));
             auto opened = parts.host->open_for_read(label, system::path_from_utf8(*path));
+            bench_mark_once(document_read_seen, "document-read");
             if (!opened)
                 return channel->send(Reply::error(opened.error()));
             channel->send(Reply::null(), std::move(opened->fd));
@@ -1330,7 +1391,13 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
         arguments.emplace_back(values[i]);
     g_strfreev(values);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
-    impl->parts.second_instance(*impl->self, std::move(arguments), cwd ? cwd : "");
+    // The launch that sent these waits for this handler's status; it need not wait for the
+    // routing as well, which may make a window. So the status goes first and the routing runs
+    // next on the loop, in the order the launches came.
+    impl->queue->post([impl, arguments = std::move(arguments), cwd = std::string(cwd ? cwd : "")]() mutable {
+        impl->parts.second_instance(*impl->self, std::move(arguments), cwd);
+        bench_mark("second-launch-routed");
+    });
     return 0;
 }
 
@@ -1357,10 +1424,8 @@ std::expected<std::unique_ptr<RunningApp>, std::string> AppBuilder::build(AppCon
 
     if (const auto& settings = impl->parts.window_state) {
         auto folder = settings->folder ? settings->folder : app_data_dir(identifier);
-        if (folder) {
+        if (folder)
             impl->window_state_file = *folder / settings->file_name;
-            impl->window_states = load_window_states(*impl->window_state_file);
-        }
     }
 
     auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |

@@ -1,0 +1,65 @@
+/* The yardstick of the second-launch benchmark: a GtkApplication with a command line of its own
+ * (G_APPLICATION_HANDLES_COMMAND_LINE, the flags of the program) and nothing else. The first
+ * launch stays running without a window; every later launch hands its arguments and working
+ * directory over the session bus and ends with the status 0 that the first one answers. With
+ * BARE_FORWARDER_LOG naming a file, the first launch writes "started" once it runs and
+ * "second-launch-routed" for each launch it receives, each with "<monotonic µs> <wall-clock µs>".
+ * Built with BARE_FORWARDER_WITH_WEBKIT it also loads WebKit's libraries, as the program must:
+ * that variant tells how much of a second launch is loading them. */
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <unistd.h>
+#ifdef BARE_FORWARDER_WITH_WEBKIT
+#include <webkit2/webkit2.h>
+#endif
+
+static void mark(const char *name)
+{
+    const char *file = g_getenv("BARE_FORWARDER_LOG");
+    if (!file || !*file)
+        return;
+    char line[128];
+    int length = snprintf(line, sizeof line, "%s %lld %lld\n", name, (long long)g_get_monotonic_time(),
+                          (long long)g_get_real_time());
+    int fd = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (write(fd, line, (size_t)length) < 0) {
+        /* nothing to tell anyone */
+    }
+    close(fd);
+}
+
+static int on_command_line(GApplication *app, GApplicationCommandLine *command_line, gpointer data)
+{
+    gboolean *started = data;
+    if (!*started) {
+        *started = TRUE;
+        g_application_hold(app);
+        mark("started");
+        return 0;
+    }
+    /* What a real program routes: the arguments and the launch's working directory. */
+    int count = 0;
+    gchar **arguments = g_application_command_line_get_arguments(command_line, &count);
+    const gchar *cwd = g_application_command_line_get_cwd(command_line);
+    (void)cwd;
+    g_strfreev(arguments);
+    mark("second-launch-routed");
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    gboolean started = FALSE;
+#ifdef BARE_FORWARDER_WITH_WEBKIT
+    if (argc < 0) /* never: only a use, so that the library stays linked */
+        return (int)webkit_get_major_version();
+#endif
+    GtkApplication *app = gtk_application_new("org.kelvoran.BareForwarder", G_APPLICATION_HANDLES_COMMAND_LINE);
+    g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &started);
+    int status = g_application_run(G_APPLICATION(app), argc, argv);
+    g_object_unref(app);
+    return status;
+}
