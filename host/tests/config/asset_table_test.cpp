@@ -1,4 +1,5 @@
 #include "lib/asset_table.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -19,11 +20,6 @@ namespace kelvoran {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string hash_source_of(const std::string& bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -57,7 +53,7 @@ TEST_P(EveryTable, HoldsEveryFileOfItsFolderByteForByte) {
         keys_on_disk.insert(key);
         const auto bytes = table.lookup(key);
         ASSERT_TRUE(bytes.has_value()) << key;
-        EXPECT_TRUE(bytes->view() == read_bytes(file.path())) << key;
+        EXPECT_TRUE(bytes->view() == testing::read_text(file.path())) << key;
     }
     std::set<std::string> keys_in_table;
     for (const AssetEntry& entry : table.entries) keys_in_table.emplace(entry.key);
@@ -76,7 +72,7 @@ TEST_P(EveryTable, ScriptHashesAreTheDigestsOfItsScriptsInAscendingOrder) {
     const fs::path folder = GetParam().folder;
     std::set<std::string> expected;
     for (const auto& file : fs::recursive_directory_iterator(folder))
-        if (file.is_regular_file() && file.path().extension() == ".js") expected.insert(hash_source_of(read_bytes(file.path())));
+        if (file.is_regular_file() && file.path().extension() == ".js") expected.insert(hash_source_of(testing::read_text(file.path())));
 
     const std::vector<std::string> hashes(table.script_hashes.begin(), table.script_hashes.end());
     EXPECT_EQ(std::set<std::string>(hashes.begin(), hashes.end()), expected);

@@ -1,4 +1,5 @@
 #include "lib/generated_context.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ namespace kelvoran {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(GeneratedContext, Identity) {
     const AppContext context = generated_context(fixture_assets());
@@ -73,7 +69,7 @@ TEST(GeneratedContext, CarriesTheTablePermissionsAndIcons) {
     EXPECT_EQ(context.permissions.manifest.size(), 24u);
     EXPECT_EQ(context.packaging_icons,
               (std::vector<std::string>{"32x32.png", "128x128.png", "128x128@2x.png", "icon.icns", "icon.ico"}));
-    const std::string icon = read_bytes(fs::path(KELVORAN_ICONS_DIR) / "32x32.png");
+    const std::string icon = testing::read_text(fs::path(KELVORAN_ICONS_DIR) / "32x32.png");
     EXPECT_EQ(std::string(context.window_icon.begin(), context.window_icon.end()), icon);
 }
 
@@ -89,11 +85,11 @@ std::pair<unsigned, unsigned> png_size(const std::string& png) {
 
 TEST(GeneratedContext, EveryPackagingIconIsInTheIconsFolder) {
     const fs::path icons = KELVORAN_ICONS_DIR;
-    EXPECT_EQ(png_size(read_bytes(icons / "32x32.png")), std::pair(32u, 32u));
-    EXPECT_EQ(png_size(read_bytes(icons / "128x128.png")), std::pair(128u, 128u));
-    EXPECT_EQ(png_size(read_bytes(icons / "128x128@2x.png")), std::pair(256u, 256u));
-    EXPECT_TRUE(read_bytes(icons / "icon.icns").starts_with("icns"));
-    const std::string ico = read_bytes(icons / "icon.ico");
+    EXPECT_EQ(png_size(testing::read_text(icons / "32x32.png")), std::pair(32u, 32u));
+    EXPECT_EQ(png_size(testing::read_text(icons / "128x128.png")), std::pair(128u, 128u));
+    EXPECT_EQ(png_size(testing::read_text(icons / "128x128@2x.png")), std::pair(256u, 256u));
+    EXPECT_TRUE(testing::read_text(icons / "icon.icns").starts_with("icns"));
+    const std::string ico = testing::read_text(icons / "icon.ico");
     ASSERT_GE(ico.size(), 6u);
     EXPECT_EQ(ico.substr(0, 4), std::string("\0\0\1\0", 4));
     EXPECT_EQ(static_cast<unsigned char>(ico[4]), 6u) << "sixteen to 256 pixels: six images";

@@ -1,4 +1,5 @@
 #include "lifecycle/commands.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"DEL", "a\x7F.hwp", std::nullopt},
         HeaderCase{"control character", "a\x01.hwp", std::nullopt},
         HeaderCase{"line feed", "a\nb.hwp", std::nullopt}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (auto& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return testing::case_name(info.param.what); });
 
 TEST(RequestHeader, IsFoundByNameInAnyLetterCaseAndTakesTheFirstValue)
 {

@@ -1,4 +1,5 @@
 #include "lifecycle/routing.h"
+#include "support/case_name.h"
 
 #include "host/system/text.h"
 #include "lifecycle_fixture.h"
@@ -209,13 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"relative folder stays relative", {"kelvoran", "a.hwp"}, ".", {"./a.hwp"}},
         JoinCase{"program only", {"kelvoran"}, "/d", {}},
         JoinCase{"nothing at all", {}, "/d", {}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (auto& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return testing::case_name(info.param.what); });
 
 using StartupPaths = LifecycleTest;
 

@@ -70,6 +70,7 @@ TEST(Body, RawOnlyWhenAnnounced)
     EXPECT_TRUE(is_raw_body("application/octet-stream"));
     EXPECT_TRUE(is_raw_body("Application/Octet-Stream; charset=binary"));
     EXPECT_FALSE(is_raw_body("application/json"));
+    EXPECT_FALSE(is_raw_body("text/plain;charset=UTF-8")); // what the page sends for JSON
     EXPECT_FALSE(is_raw_body(std::nullopt));
 }
 
