@@ -7,8 +7,6 @@
 #include "lifecycle/window_events.h"
 #include "shell/running_app.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,31 +17,11 @@ namespace kelvoran {
 
 namespace {
 
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
-
 [[noreturn]] void fatal(const std::string& message)
 {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     std::_Exit(1);
-}
-
-struct ContextJob {
-    AssetTable assets;
-    std::optional<AppContext> context;
-};
-
-void* context_thread_entry(void* data)
-{
-    auto* job = static_cast<ContextJob*>(data);
-    try {
-        job->context = context_thread_main(job->assets);
-    } catch (const std::exception& error) {
-        fatal(std::string("unable to build the application context: ") + error.what());
-    } catch (...) {
-        fatal("unable to build the application context");
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -67,27 +45,6 @@ AppBuilder& register_host(AppBuilder& builder, std::shared_ptr<Host> host)
     return builder.manage(std::move(host)).command_handler(dispatch_command).on_window_event(on_window_event);
 }
 
-AppContext context_thread_main(AssetTable assets)
-{
-    return generated_context(assets);
-}
-
-std::expected<AppContext, std::string> build_context(AssetTable assets)
-{
-    ContextJob job{assets, std::nullopt};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    int status = pthread_attr_setstacksize(&attributes, kContextStackBytes);
-    pthread_t thread{};
-    if (status == 0)
-        status = pthread_create(&thread, &attributes, &context_thread_entry, &job);
-    pthread_attr_destroy(&attributes);
-    if (status != 0)
-        return std::unexpected("unable to create thread with 8MiB stack: " + std::system_category().message(status));
-    pthread_join(thread, nullptr);
-    return std::move(*job.context);
-}
-
 void setup(std::shared_ptr<NativeDialogs> dialogs, App& app, std::string_view identifier,
            const std::vector<std::string>& arguments)
 {
@@ -97,30 +54,36 @@ void setup(std::shared_ptr<NativeDialogs> dialogs, App& app, std::string_view id
     deliver_startup_paths(app, arguments, current_dir_or_dot());
 }
 
-int run(int argc, char** argv)
+int run(ShellLaunch& launch)
 {
     auto dialogs = std::make_shared<NativeDialogs>();
     auto host = std::make_shared<Host>(dialogs, now_ms);
-    std::vector<std::string> arguments(argv, argv + argc);
+    std::vector<std::string> arguments(launch.argv, launch.argv + launch.argc);
+    const std::string identifier = launch.context.identity.identifier;
 
-    // The identifier is fixed at build time; the context that carries it is built below.
-    auto identifier = std::make_shared<std::string>();
+    // The launcher owns the application name; later launches reach on_second_instance through it.
     AppBuilder builder;
-    builder.single_instance(on_second_instance).native_dialogs().window_state(WindowStateSettings{});
+    builder.single_instance_held_elsewhere(on_second_instance).native_dialogs().window_state(WindowStateSettings{});
     register_host(builder, host);
     builder.setup([dialogs, identifier, arguments](App& app) mutable {
-        setup(std::move(dialogs), app, *identifier, arguments);
+        setup(std::move(dialogs), app, identifier, arguments);
     });
 
-    auto context = build_context(embedded_assets());
-    if (!context)
-        fatal(context.error());
-    *identifier = context->identity.identifier;
-
-    auto app = builder.build(std::move(*context), argc, argv);
+    auto app = builder.build(std::move(launch.context), launch.argc, launch.argv);
     if (!app)
         fatal("퀘도란 앱을 만들지 못했어요: " + app.error());
-    return run_event_loop(**app);
+    RunningApp* running = app->get();
+    launch.later_launch = [running](std::vector<std::string> later, std::string cwd) {
+        deliver_second_instance(*running, std::move(later), std::move(cwd));
+    };
+    int status = run_event_loop(*running);
+    launch.later_launch = nullptr;
+    return status;
 }
 
 } // namespace kelvoran
+
+extern "C" __attribute__((visibility("default"))) int kelvoran_shell_main(kelvoran::ShellLaunch* launch)
+{
+    return kelvoran::run(*launch);
+}

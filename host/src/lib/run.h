@@ -7,6 +7,7 @@
 #include "lib/generated_context.h"
 #include "shell/app.h"
 #include "shell/builder.h"
+#include "shell/shell_entry.h"
 
 #include <cstdint>
 #include <expected>
@@ -17,8 +18,13 @@
 
 namespace kelvoran {
 
-// Assembles the application and runs its event loop; answers the process exit code.
-int run(int argc, char** argv);
+// The shell module's side of start-up, in the first instance: assembles the application from
+// what the launcher hands over and runs its event loop; answers the process exit code.
+int run(ShellLaunch& launch);
+
+// The program's side, before anything of the shell is loaded: builds the context, then hands
+// over to the launcher. Answers the process exit code.
+int launch_program(int argc, char** argv);
 
 // Once the loop runs: gives the dialogs the application, attaches the recent-documents file and
 // routes the start-up paths (`arguments`: program path first).

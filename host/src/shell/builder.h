@@ -37,6 +37,9 @@ public:
     AppBuilder();
     ~AppBuilder();
     AppBuilder& single_instance(SecondInstanceHandler handler);
+    // Another part of this process already owns the application name (the launcher) and hands
+    // the command lines of later launches over through `deliver_second_instance`.
+    AppBuilder& single_instance_held_elsewhere(SecondInstanceHandler handler);
     AppBuilder& native_dialogs();
     AppBuilder& window_state(WindowStateSettings settings);
     AppBuilder& manage(std::shared_ptr<Host> host);
@@ -54,6 +57,10 @@ private:
 
 // Runs the event loop; answers the process exit code when the last window is gone.
 int run_event_loop(RunningApp& app);
+
+// A later launch's command line, for the handler given to single_instance_held_elsewhere: runs
+// on the loop after the current dispatch, in the order the launches came.
+void deliver_second_instance(RunningApp& app, std::vector<std::string> arguments, std::string working_dir);
 
 // The per-user application-data folder joined with the identifier, when the system can tell.
 std::optional<std::filesystem::path> app_data_dir(std::string_view identifier);

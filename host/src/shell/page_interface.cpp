@@ -53,7 +53,8 @@ constexpr std::string_view kScript = R"JS((() => {
       headers['Content-Type'] = 'application/octet-stream';
       payload = body;
     } else {
-      headers['Content-Type'] = 'application/json';
+      // A CORS-safelisted type keeps the request "simple": no pre-flight before each command.
+      headers['Content-Type'] = 'text/plain;charset=UTF-8';
       payload = JSON.stringify(body === undefined || body === null ? {} : body);
     }
     const extraHeaders = {};

@@ -33,6 +33,7 @@ namespace kelvoran {
 
 struct AppBuilder::Parts {
     bool single_instance = false;
+    bool name_held_elsewhere = false;
     SecondInstanceHandler second_instance;
     bool dialogs = false;
     std::optional<WindowStateSettings> window_state;
@@ -1335,6 +1336,14 @@ AppBuilder& AppBuilder::single_instance(SecondInstanceHandler handler)
     return *this;
 }
 
+AppBuilder& AppBuilder::single_instance_held_elsewhere(SecondInstanceHandler handler)
+{
+    parts_->single_instance = false;
+    parts_->name_held_elsewhere = true;
+    parts_->second_instance = std::move(handler);
+    return *this;
+}
+
 AppBuilder& AppBuilder::native_dialogs()
 {
     parts_->dialogs = true;
@@ -1382,8 +1391,6 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
         impl->start(); // this process's own launch
         return 0;
     }
-    if (!impl->parts.second_instance)
-        return 0;
     std::vector<std::string> arguments;
     int count = 0;
     gchar** values = g_application_command_line_get_arguments(command_line, &count);
@@ -1391,17 +1398,25 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
         arguments.emplace_back(values[i]);
     g_strfreev(values);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
-    // The launch that sent these waits for this handler's status; it need not wait for the
-    // routing as well, which may make a window. So the status goes first and the routing runs
-    // next on the loop, in the order the launches came.
-    impl->queue->post([impl, arguments = std::move(arguments), cwd = std::string(cwd ? cwd : "")]() mutable {
-        impl->parts.second_instance(*impl->self, std::move(arguments), cwd);
-        bench_mark("second-launch-routed");
-    });
+    deliver_second_instance(*impl->self, std::move(arguments), cwd ? cwd : "");
     return 0;
 }
 
 } // namespace
+
+void deliver_second_instance(RunningApp& app, std::vector<std::string> arguments, std::string working_dir)
+{
+    auto* impl = &app.impl();
+    if (!impl->parts.second_instance)
+        return;
+    // The launch that sent these waits for its status; it need not wait for the routing as
+    // well, which may make a window. So the status goes first and the routing runs next on the
+    // loop, in the order the launches came.
+    impl->queue->post([impl, arguments = std::move(arguments), cwd = std::move(working_dir)]() mutable {
+        impl->parts.second_instance(*impl->self, std::move(arguments), cwd);
+        bench_mark("second-launch-routed");
+    });
+}
 
 std::expected<std::unique_ptr<RunningApp>, std::string> AppBuilder::build(AppContext context, int argc, char** argv)
 {
@@ -1430,7 +1445,9 @@ std::expected<std::unique_ptr<RunningApp>, std::string> AppBuilder::build(AppCon
 
     auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                 (impl->parts.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
-    impl->gtk_app = gtk_application_new(identifier.c_str(), flags);
+    // Whoever holds the name also holds its D-Bus object path: a second application object
+    // under the same identifier could not register. This one then goes without an identifier.
+    impl->gtk_app = gtk_application_new(impl->parts.name_held_elsewhere ? nullptr : identifier.c_str(), flags);
     if (!impl->gtk_app)
         return std::unexpected("the application `" + identifier + "` could not be created");
     g_signal_connect(impl->gtk_app, "command-line", G_CALLBACK(&on_command_line), impl.get());

@@ -143,6 +143,13 @@ driver.quit()
 alone = os.path.join(ROOT, 'without-bridge')
 os.makedirs(alone)
 shutil.copy2(PROGRAM, os.path.join(alone, os.path.basename(PROGRAM)))
+# Without the shell module beside it the program cannot start, and says so.
+lone = subprocess.run([os.path.join(alone, os.path.basename(PROGRAM))], env=program_env(),
+                      capture_output=True, timeout=30)
+check(lone.returncode != 0, 'a program without its shell module exits non-zero (%d)' % lone.returncode)
+check('퀘도란 앱을 만들지 못했어요: '.encode() in lone.stderr,
+      'a program without its shell module says why: %r' % lone.stderr[-300:])
+shutil.copy2(os.path.join(os.path.dirname(PROGRAM), 'libkelvoran-shell.so'), alone)
 os.environ['KELVORAN_E2E_PROGRAM'] = os.path.join(alone, os.path.basename(PROGRAM))
 import harness
 harness.PROGRAM = os.environ['KELVORAN_E2E_PROGRAM']

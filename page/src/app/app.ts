@@ -187,10 +187,12 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
     onSettled: () => editorHost.resumeDirtyReports(),
   });
 
-  await listenCloseRequested(bridge, coordinator).catch((error: unknown) => {
+  // Only "open-file" has to be in place before frontend_ready; the other two subscriptions
+  // travel alongside it instead of holding up the first answer.
+  const closeSubscribed = listenCloseRequested(bridge, coordinator).catch((error: unknown) => {
     console.error('[퀘도란] close-requested could not be subscribed:', error);
   });
-  await listenMenuCommands(bridge, (command) => {
+  const menuSubscribed = listenMenuCommands(bridge, (command) => {
     if ((COMMANDS as readonly string[]).includes(command)) void runCommand(command as CommandId);
   }).catch((error: unknown) => {
     console.warn('[퀘도란] native-menu-command could not be subscribed:', error);
@@ -202,6 +204,7 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
   } catch (error) {
     console.error('[퀘도란] open-file could not be subscribed:', error);
   }
+  await Promise.all([closeSubscribed, menuSubscribed]);
   if (store.documents().length === 0) {
     store.add({ name: `빈 문서 ${++blankCounter}`, hostPath: null, bytes: null });
   }

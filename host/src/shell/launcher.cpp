@@ -1,0 +1,105 @@
+#include "shell/launcher.h"
+
+#include "shell/shell_entry.h"
+
+#include <dlfcn.h>
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvoran {
+
+namespace {
+
+constexpr const char* kFatalPrefix = "퀘도란 앱을 만들지 못했어요: ";
+
+int report_fatal(const std::string& reason)
+{
+    std::fprintf(stderr, "%s%s\n", kFatalPrefix, reason.c_str());
+    std::fflush(stderr);
+    return 1;
+}
+
+struct Launcher {
+    ShellLaunch shell;
+    bool started = false;
+};
+
+std::expected<ShellEntry, std::string> load_shell()
+{
+    auto path = shell_module_path();
+    if (!path)
+        return std::unexpected(path.error());
+    // Never unloaded: the module's code runs until the process ends.
+    void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        return std::unexpected("the shell module " + path->string() + " could not be loaded: " +
+                               (why ? why : "unknown error"));
+    }
+    auto entry = reinterpret_cast<ShellEntry>(dlsym(module, kShellEntrySymbol));
+    if (!entry)
+        return std::unexpected("the shell module " + path->string() + " has no entry " + kShellEntrySymbol);
+    return entry;
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, Launcher* launcher)
+{
+    if (!launcher->started) {
+        // This process's own launch: the shell runs the application from here until it ends,
+        // iterating this same main context, so later launches still arrive below.
+        launcher->started = true;
+        auto entry = load_shell();
+        if (!entry)
+            return report_fatal(entry.error());
+        return (*entry)(&launcher->shell);
+    }
+    if (!launcher->shell.later_launch)
+        return 0;
+    std::vector<std::string> arguments;
+    int count = 0;
+    gchar** values = g_application_command_line_get_arguments(command_line, &count);
+    for (int i = 0; i < count; ++i)
+        arguments.emplace_back(values[i]);
+    g_strfreev(values);
+    const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    launcher->shell.later_launch(std::move(arguments), cwd ? cwd : "");
+    return 0;
+}
+
+} // namespace
+
+std::expected<std::filesystem::path, std::string> shell_module_path()
+{
+    gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
+    if (!executable)
+        return std::unexpected(std::string("the program's own path could not be read"));
+    std::filesystem::path path(executable);
+    g_free(executable);
+    return path.parent_path() / kShellModuleFile;
+}
+
+int launch(int argc, char** argv, AppContext context)
+{
+    const std::string identifier = context.identity.identifier;
+    if (!g_application_id_is_valid(identifier.c_str()))
+        return report_fatal("the application identifier `" + identifier + "` is not valid");
+
+    auto launcher = std::make_unique<Launcher>();
+    launcher->shell.argc = argc;
+    launcher->shell.argv = argv;
+    launcher->shell.context = std::move(context);
+
+    GApplication* application = g_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    if (!application)
+        return report_fatal("the application `" + identifier + "` could not be created");
+    g_signal_connect(application, "command-line", G_CALLBACK(&on_command_line), launcher.get());
+    int status = g_application_run(application, argc, argv);
+    g_object_unref(application);
+    return status;
+}
+
+} // namespace kelvoran
