@@ -126,16 +126,18 @@ if pid and web:
     check(driver.run(loop, path, 50, os.path.getsize(path), timeout=60).get('ok') == 'done', 'warm-up reads')
     before = {'host': resources(pid), 'web': resources(web)}
     check(driver.run(loop, path, 1000, os.path.getsize(path), timeout=100).get('ok') == 'done', '1,000 reads')
-    # Descriptors of the last replies may still be in flight; a leak never comes back down.
+    # Descriptors of the last replies may still be in flight, and the program opens a few of its
+    # own meanwhile (worker threads, the session bus); a leak of the route would add one per read.
+    fd_slack = 16
     wait_for(lambda: all(resources(p)[0] <= before[side][0] for side, p in (('host', pid), ('web', web))), 5)
     after = {'host': resources(pid), 'web': resources(web)}
     for side in ('host', 'web'):
         fds_before, maps_before = before[side]
         fds_after, maps_after = after[side]
-        check(fds_after <= fds_before, '%s process: descriptors do not grow (%d -> %d)' % (side, fds_before, fds_after))
-        # The web process's JavaScript heap maps and unmaps on its own schedule (tens of mappings
-        # either way between runs); a leak of one mapping per read would add a thousand.
-        check(maps_after <= maps_before + 128, '%s process: mappings do not grow (%d -> %d)'
+        check(fds_after <= fds_before + fd_slack, '%s process: descriptors do not grow (%d -> %d)' % (side, fds_before, fds_after))
+        # The web process's JavaScript heap maps and unmaps on its own schedule (up to about 150
+        # mappings either way between runs); a leak of one mapping per read would add a thousand.
+        check(maps_after <= maps_before + 400, '%s process: mappings do not grow (%d -> %d)'
               % (side, maps_before, maps_after))
 driver.quit()
 
