@@ -1,5 +1,6 @@
 #include "shell/launcher.h"
 
+#include "shell/command_line.h"
 #include "shell/shell_entry.h"
 
 #include <dlfcn.h>
@@ -59,14 +60,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Launch
     }
     if (!launcher->shell.later_launch)
         return 0;
-    std::vector<std::string> arguments;
-    int count = 0;
-    gchar** values = g_application_command_line_get_arguments(command_line, &count);
-    for (int i = 0; i < count; ++i)
-        arguments.emplace_back(values[i]);
-    g_strfreev(values);
-    const gchar* cwd = g_application_command_line_get_cwd(command_line);
-    launcher->shell.later_launch(std::move(arguments), cwd ? cwd : "");
+    auto launch = launch_command_line(command_line);
+    launcher->shell.later_launch(std::move(launch.arguments), std::move(launch.working_dir));
     return 0;
 }
 

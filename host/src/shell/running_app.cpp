@@ -5,6 +5,7 @@
 #include "lib/permissions.h"
 #include "lib/serve_asset.h"
 #include "host/host.h"
+#include "shell/command_line.h"
 #include "shell/descriptor_transport.h"
 #include "shell/file_dialog.h"
 #include "shell/ipc_protocol.h"
@@ -1391,14 +1392,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
         impl->start(); // this process's own launch
         return 0;
     }
-    std::vector<std::string> arguments;
-    int count = 0;
-    gchar** values = g_application_command_line_get_arguments(command_line, &count);
-    for (int i = 0; i < count; ++i)
-        arguments.emplace_back(values[i]);
-    g_strfreev(values);
-    const gchar* cwd = g_application_command_line_get_cwd(command_line);
-    deliver_second_instance(*impl->self, std::move(arguments), cwd ? cwd : "");
+    auto launch = launch_command_line(command_line);
+    deliver_second_instance(*impl->self, std::move(launch.arguments), std::move(launch.working_dir));
     return 0;
 }
 
