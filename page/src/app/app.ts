@@ -7,7 +7,11 @@ import { EditorHost } from '../host/editor-host';
 import { extensionOf } from '../host/file-names';
 import { HostBridge } from '../host/host-bridge';
 import { listenMenuCommands } from '../host/menu-commands';
-import { receiveOpenRequests, type IncomingDocument } from '../host/open-requests';
+import {
+  receiveOpenRequests,
+  type IncomingDocument,
+  type OpenRequestSession,
+} from '../host/open-requests';
 import { installedPageInterface, type PageInterface } from '../host/page-interface';
 import { createHostSaveSink, SAVE_FAILED_MESSAGE, type SaveIntent } from '../host/save-sink';
 import { askAboutUnsavedDocument } from './close-dialog';
@@ -143,10 +147,12 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
     recentOpen: () => recent.open,
   });
 
-  root.classList.add('kv-app');
-  root.style.fontFamily = "'Pretendard Variable', Pretendard, system-ui, sans-serif";
-  root.replaceChildren(view.toolbar, recent.element, view.tabs, view.panel, toasts.element);
-  view.render();
+  const mount = () => {
+    root.classList.add('kv-app');
+    root.style.fontFamily = "'Pretendard Variable', Pretendard, system-ui, sans-serif";
+    root.replaceChildren(view.toolbar, recent.element, view.tabs, view.panel, toasts.element);
+    view.render();
+  };
 
   store.subscribe(() => {
     view.render();
@@ -198,12 +204,17 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
     console.warn('[퀘도란] native-menu-command could not be subscribed:', error);
   });
 
+  // The window's first layout and paint keep the web process busy for tens of milliseconds, and
+  // replies wait behind them. So the interface goes into the document only once the host has
+  // answered frontend_ready: the queued documents are already being read while it draws.
+  let session: OpenRequestSession | null = null;
   try {
-    const session = await receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
-    await session.settled();
+    session = await receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
   } catch (error) {
     console.error('[퀘도란] open-file could not be subscribed:', error);
   }
+  mount();
+  await session?.settled();
   await Promise.all([closeSubscribed, menuSubscribed]);
   if (store.documents().length === 0) {
     store.add({ name: `빈 문서 ${++blankCounter}`, hostPath: null, bytes: null });

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startApp } from '../../src/app/app';
 import type { DocumentFormat } from '../../src/app/engine-format';
 import type { DocumentSummary } from '../../src/app/pdf-summary';
-import { bytes, FakePageInterface, flush } from './support/fake-page-interface';
+import { bytes, deferred, FakePageInterface, flush } from './support/fake-page-interface';
 
 let root: HTMLElement;
 
@@ -85,6 +85,24 @@ describe('document shell', () => {
     await flush();
     expect(tabNames()).toEqual(['늦게.hwp']);
     expect(shell.titles.at(-1)).toBe('늦게.hwp - 퀘도란');
+  });
+
+  it('answers the host before it draws, and draws even when frontend_ready fails', async () => {
+    for (const fails of [false, true]) {
+      const shell = new FakePageInterface();
+      const ready = deferred<string[]>();
+      shell.respond('frontend_ready', () => ready.promise);
+      const started = startApp(root, { pageInterface: shell, engine: vi.fn() });
+      await flush();
+      // The first layout of the whole interface would hold back the host's answer.
+      expect(shell.commands()).toContain('frontend_ready');
+      expect(root.childElementCount).toBe(0);
+      if (fails) ready.reject('host gone');
+      else ready.resolve([]);
+      await started;
+      expect(tabNames()).toEqual(['빈 문서 1']);
+      root.replaceChildren();
+    }
   });
 
   it('shows each queued document as a tab with its path, size and format', async () => {
