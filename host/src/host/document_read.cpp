@@ -1,6 +1,7 @@
 #include "host/document_read.h"
 
 #include "host/file_rules.h"
+#include "host/system/memory.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,8 @@
 namespace kelvoran {
 namespace {
 
+constexpr std::size_t kBackedAhead = 16 * 1024 * 1024;
+
 // Reads up to `count` bytes into `into`: how many arrived (0 at the end), or the system's error.
 using ReadSome = std::function<std::expected<std::size_t, std::error_code>(std::uint8_t* into, std::size_t count)>;
 
@@ -27,9 +30,15 @@ std::expected<ByteBuffer, std::string> read_all(const ReadSome& read_some, std::
 {
     ByteBuffer buffer = ByteBuffer::uninitialized(size_hint);
     std::size_t filled = 0;
+    std::size_t backed = 0; // the buffer is backed with memory up to here
     for (;;) {
         if (filled < buffer.size()) {
-            auto got = read_some(buffer.data() + filled, buffer.size() - filled);
+            // A stretch at a time: a size that was only a hint commits no more than what arrives.
+            if (filled >= backed) {
+                backed = filled + std::min(buffer.size() - filled, kBackedAhead);
+                system::prefault_for_writing(buffer.data() + filled, backed - filled);
+            }
+            auto got = read_some(buffer.data() + filled, backed - filled);
             if (!got)
                 return std::unexpected(error_text(got.error()));
             if (*got == 0)

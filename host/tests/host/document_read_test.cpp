@@ -1,13 +1,16 @@
 // The read limit, and reading a whole document into one buffer.
 
 #include "host/document_read.h"
+#include "host/system/memory.h"
 #include "host_fixture.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #include <winioctl.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -80,7 +83,26 @@ TEST_F(HostTest, ReadsEmptyAndSmallFilesExactly)
     }
 }
 
+// Bytes that never repeat within a few hundred MiB, so a stretch read twice or out of place shows.
+std::string numbered_bytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
 #ifndef _WIN32 // reading from a descriptor is the Linux form of the read
+std::expected<ByteBuffer, std::string> read_file_with_hint(const std::filesystem::path& path, std::size_t hint)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected("cannot open " + path.string());
+    auto read = read_to_end(fd, hint);
+    ::close(fd);
+    return read;
+}
+
 // The size taken before the read may be out of date by the time the bytes are read.
 TEST(ReadToEnd, ReadsWhateverTheFileHoldsWhenTheSizeWasWrong)
 {
@@ -92,15 +114,84 @@ TEST(ReadToEnd, ReadsWhateverTheFileHoldsWhenTheSizeWasWrong)
     for (std::size_t hint : {std::size_t{0}, std::size_t{1}, std::size_t{65'536}, contents.size(),
                              contents.size() + 1000}) {
         SCOPED_TRACE(hint);
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        auto read = read_to_end(fd, hint);
-        ::close(fd);
+        auto read = read_file_with_hint(path, hint);
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(read->view(), contents);
     }
 }
 
+// The buffer is backed a stretch of 16 MiB at a time; sizes around and across those stretches.
+TEST(ReadToEnd, ReadsAcrossTheStretchesItBacksAhead)
+{
+    constexpr std::size_t mib = 1024 * 1024;
+    TempDir dir;
+    for (std::size_t size : {16 * mib - 1, 16 * mib, 16 * mib + 1, 33 * mib + 5}) {
+        SCOPED_TRACE(size);
+        auto contents = numbered_bytes(size);
+        auto path = dir.write("stretches.hwp", contents);
+        for (std::size_t hint : {size, size / 3}) {
+            SCOPED_TRACE(hint);
+            auto read = read_file_with_hint(path, hint);
+            ASSERT_TRUE(read) << read.error();
+            ASSERT_EQ(read->size(), contents.size());
+            EXPECT_TRUE(read->view() == contents);
+        }
+    }
+}
+
+TEST(PrefaultForWriting, BacksTheWholePagesOfAFreshMappingAndKeepsEveryByte)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = 8;
+    void* mapped = ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* base = static_cast<std::uint8_t*>(mapped);
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(mapped, page, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+        ::munmap(mapped, pages * page);
+        GTEST_SKIP() << "this kernel cannot back memory ahead of use";
+    }
+#endif
+    // Only the first and last pages are touched, and hold bytes that must survive.
+    base[0] = 0x11;
+    base[page - 1] = 0x22;
+    base[(pages - 1) * page] = 0x33;
+    base[pages * page - 1] = 0x44;
+
+    // A range that starts and ends inside those two pages.
+    system::prefault_for_writing(base + page - 1, (pages - 2) * page + 2);
+
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(::mincore(mapped, pages * page, resident.data()), 0);
+#ifdef MADV_POPULATE_WRITE
+    for (std::size_t i = 1; i + 1 < pages; ++i)
+        EXPECT_TRUE(resident[i] & 1) << "page " << i << " was not backed";
+#endif
+    EXPECT_EQ(base[0], 0x11);
+    EXPECT_EQ(base[page - 1], 0x22);
+    EXPECT_EQ(base[(pages - 1) * page], 0x33);
+    EXPECT_EQ(base[pages * page - 1], 0x44);
+    for (std::size_t i = page; i < (pages - 1) * page; ++i)
+        ASSERT_EQ(base[i], 0) << "at " << i;
+    ::munmap(mapped, pages * page);
+}
+#endif
+
+// Written-over memory keeps its bytes, whatever part of it is asked for.
+TEST(PrefaultForWriting, LeavesTheContentsOfAUsedBufferAlone)
+{
+    auto text = numbered_bytes(3 * 65536 + 123);
+    const std::vector<std::uint8_t> contents(text.begin(), text.end());
+    auto buffer = contents;
+    for (auto [offset, size] : {std::pair<std::size_t, std::size_t>{0, buffer.size()}, {1, 4096}, {77, 65536 * 2},
+                                {buffer.size(), 0}}) {
+        system::prefault_for_writing(buffer.data() + offset, size);
+        ASSERT_TRUE(buffer == contents) << offset << " " << size;
+    }
+    system::prefault_for_writing(nullptr, 0);
+}
+
+#ifndef _WIN32
 TEST(ReadToEnd, AnswersTheErrorTextOfAFailedRead)
 {
     TempDir dir;

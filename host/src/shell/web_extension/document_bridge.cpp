@@ -8,6 +8,7 @@
 //   JavaScript allocated, off the page's thread.
 // The host decides everything about the request; this side only moves bytes.
 
+#include "host/system/memory.h"
 #include "shell/descriptor_wire.h"
 
 #include <gio/gunixfdlist.h>
@@ -112,6 +113,8 @@ bool allocate(ReplyRead* read, std::size_t capacity)
 void read_worker(GTask*, gpointer, gpointer task_data, GCancellable*)
 {
     auto* read = static_cast<ReplyRead*>(task_data);
+    // The buffer was sized from the file the host opened: every byte of it is about to be read.
+    kelvoran::system::prefault_for_writing(read->data + read->filled, read->capacity - read->filled);
     while (read->filled < read->capacity) {
         ssize_t got = ::pread(read->fd, read->data + read->filled, read->capacity - read->filled,
                               static_cast<off_t>(read->filled));
