@@ -6,30 +6,14 @@
  * "second-launch-routed" for each launch it receives, each with "<monotonic µs> <wall-clock µs>".
  * Built with BARE_FORWARDER_WITH_WEBKIT it also loads WebKit's libraries, as the program must:
  * that variant tells how much of a second launch is loading them. */
-#include <fcntl.h>
+#include "bare_mark.h"
+
 #include <gtk/gtk.h>
-#include <stdio.h>
-#include <unistd.h>
 #ifdef BARE_FORWARDER_WITH_WEBKIT
 #include <webkit2/webkit2.h>
 #endif
 
-static void mark(const char *name)
-{
-    const char *file = g_getenv("BARE_FORWARDER_LOG");
-    if (!file || !*file)
-        return;
-    char line[128];
-    int length = snprintf(line, sizeof line, "%s %lld %lld\n", name, (long long)g_get_monotonic_time(),
-                          (long long)g_get_real_time());
-    int fd = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    if (write(fd, line, (size_t)length) < 0) {
-        /* nothing to tell anyone */
-    }
-    close(fd);
-}
+static const char log_variable[] = "BARE_FORWARDER_LOG";
 
 static int on_command_line(GApplication *app, GApplicationCommandLine *command_line, gpointer data)
 {
@@ -37,7 +21,7 @@ static int on_command_line(GApplication *app, GApplicationCommandLine *command_l
     if (!*started) {
         *started = TRUE;
         g_application_hold(app);
-        mark("started");
+        bare_mark(log_variable, "started");
         return 0;
     }
     /* What a real program routes: the arguments and the launch's working directory. */
@@ -46,7 +30,7 @@ static int on_command_line(GApplication *app, GApplicationCommandLine *command_l
     const gchar *cwd = g_application_command_line_get_cwd(command_line);
     (void)cwd;
     g_strfreev(arguments);
-    mark("second-launch-routed");
+    bare_mark(log_variable, "second-launch-routed");
     return 0;
 }
 

@@ -5,11 +5,10 @@
  * "first-command <monotonic µs> <wall-clock µs>", after the milestones "started" (GTK is up),
  * "windows-shown" and "first-asset-request" (the web process asks for the page). The program
  * runs until it is ended. */
-#include <fcntl.h>
+#include "bare_mark.h"
+
 #include <gtk/gtk.h>
-#include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 static const char page_html[] =
@@ -20,22 +19,7 @@ static const char page_script[] =
     "document.getElementById('root').textContent = 'ready';\n"
     "fetch('bareipc://localhost/ready', {method: 'POST', body: '{}'});\n";
 
-static void mark(const char *name)
-{
-    const char *file = g_getenv("BARE_SHELL_LOG");
-    if (!file || !*file)
-        return;
-    char line[128];
-    int length = snprintf(line, sizeof line, "%s %lld %lld\n", name, (long long)g_get_monotonic_time(),
-                          (long long)g_get_real_time());
-    int fd = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    if (write(fd, line, (size_t)length) < 0) {
-        /* nothing to tell anyone */
-    }
-    close(fd);
-}
+static const char log_variable[] = "BARE_SHELL_LOG";
 
 static void answer(WebKitURISchemeRequest *request, const char *type, const char *body, gboolean cors)
 {
@@ -57,10 +41,7 @@ static void serve_page(WebKitURISchemeRequest *request, gpointer data)
 {
     (void)data;
     static gboolean seen = FALSE;
-    if (!seen) {
-        seen = TRUE;
-        mark("first-asset-request");
-    }
+    bare_mark_once(&seen, log_variable, "first-asset-request");
     const char *path = webkit_uri_scheme_request_get_path(request);
     if (path && strcmp(path, "/app.js") == 0)
         answer(request, "text/javascript", page_script, FALSE);
@@ -72,17 +53,14 @@ static void serve_command(WebKitURISchemeRequest *request, gpointer data)
 {
     (void)data;
     static gboolean seen = FALSE;
-    if (!seen) {
-        seen = TRUE;
-        mark("first-command");
-    }
+    bare_mark_once(&seen, log_variable, "first-command");
     answer(request, "application/json", "null", TRUE);
 }
 
 int main(int argc, char **argv)
 {
     gtk_init(&argc, &argv);
-    mark("started");
+    bare_mark(log_variable, "started");
     WebKitWebContext *context = webkit_web_context_new();
     WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
@@ -100,7 +78,7 @@ int main(int argc, char **argv)
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
     gtk_widget_show_all(window);
-    mark("windows-shown");
+    bare_mark(log_variable, "windows-shown");
     gtk_main();
     g_object_unref(context);
     return 0;

@@ -122,32 +122,26 @@ def main():
     bare_log = os.path.join(ROOT, 'bare.log')
 
     ready, read, bare_ready = [], [], []
-    phases = {}
+    phases, bare_phases = {}, {}
     memory = {'host': [], 'web': [], 'bare': [], 'bare web': []}
-    # One round first that nobody counts: it fills the caches for every later round.
-    bare_phases = {}
+
+    def start_up_round(counted, command, log_variable, log, milestone, times, seen_phases, process_key, web_key):
+        process, elapsed, seen = launch(command, log_variable, log, milestone)
+        if counted:
+            times.append(elapsed)
+            for name, at in seen.items():
+                seen_phases.setdefault(name, []).append(at)
+            time.sleep(SETTLE_S)
+            memory[process_key].append(rss_kib(process.pid))
+            memory[web_key].append(rss_kib(child_of(process.pid, 'WebKitWebProces')))
+        stop(process)
 
     def bare_round(counted):
-        process, elapsed, seen = launch([BARE_SHELL], 'BARE_SHELL_LOG', bare_log, 'first-command')
-        if counted:
-            bare_ready.append(elapsed)
-            for name, at in seen.items():
-                bare_phases.setdefault(name, []).append(at)
-            time.sleep(SETTLE_S)
-            memory['bare'].append(rss_kib(process.pid))
-            memory['bare web'].append(rss_kib(child_of(process.pid, 'WebKitWebProces')))
-        stop(process)
+        start_up_round(counted, [BARE_SHELL], 'BARE_SHELL_LOG', bare_log, 'first-command', bare_ready, bare_phases,
+                       'bare', 'bare web')
 
     def program_round(counted):
-        process, elapsed, seen = launch([PROGRAM], 'KELVORAN_BENCH_LOG', log, 'frontend-ready')
-        if counted:
-            ready.append(elapsed)
-            for name, at in seen.items():
-                phases.setdefault(name, []).append(at)
-            time.sleep(SETTLE_S)
-            memory['host'].append(rss_kib(process.pid))
-            memory['web'].append(rss_kib(child_of(process.pid, 'WebKitWebProces')))
-        stop(process)
+        start_up_round(counted, [PROGRAM], 'KELVORAN_BENCH_LOG', log, 'frontend-ready', ready, phases, 'host', 'web')
 
     def document_round(counted):
         process, elapsed, _ = launch([PROGRAM, document], 'KELVORAN_BENCH_LOG', log, 'document-read')

@@ -80,6 +80,19 @@ def start_helper(command, **options):
     return process
 
 
+def second_launch(*args, cwd, timeout=15):
+    """Launches the program again while the first instance runs and waits for it to end: the
+    process and its exit status (None when it did not end in time and was killed)."""
+    process = subprocess.Popen([PROGRAM, *args], cwd=cwd, env=program_env(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return process, process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return process, None
+
+
 def run_program(*args, cwd=None, timeout=20):
     return subprocess.run([PROGRAM, *args], cwd=cwd or ROOT, env=program_env(), capture_output=True,
                           timeout=timeout)

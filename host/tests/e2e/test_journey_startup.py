@@ -41,13 +41,7 @@ for path, why in ((b, 'the file of another window'), (os.path.join(docs, 'notes.
 # at once with status 0 and no window of its own.
 elsewhere = os.path.join(ROOT, 'elsewhere')
 c = write_hwp5(os.path.join(elsewhere, 'c.hwp'), 'third')
-second = subprocess.Popen([PROGRAM, 'c.hwp'], cwd=elsewhere, env=program_env(),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-try:
-    status = second.wait(timeout=15)
-except subprocess.TimeoutExpired:
-    second.kill()
-    status = None
+second, status = second_launch('c.hwp', cwd=elsewhere)
 check(status == 0, 'the second launch exits with status 0 (got %s)' % status)
 check(wait_for(lambda: app_title('c.hwp') in titles(), 20), 'c.hwp opens in a new window: %s' % titles())
 check(not windows_of(second.pid), 'the second launch showed no window of its own')

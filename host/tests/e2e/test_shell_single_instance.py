@@ -8,13 +8,7 @@ check(wait_window(first.pid), 'the first instance shows its window')
 elsewhere = os.path.join(ROOT, 'elsewhere')
 os.makedirs(elsewhere)
 
-second = subprocess.Popen([PROGRAM, 'a.hwp', '--not-an-option', '한글.hwpx'], cwd=elsewhere, env=program_env(),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-try:
-    status = second.wait(timeout=15)
-except subprocess.TimeoutExpired:
-    second.kill()
-    status = None
+second, status = second_launch('a.hwp', '--not-an-option', '한글.hwpx', cwd=elsewhere)
 check(status == 0, 'the second launch exits with status 0 (got %s)' % status)
 check(not windows_of(second.pid), 'the second launch showed no window')
 check(len(windows_of(first.pid)) == 1, 'the running instance still shows one window')

@@ -147,13 +147,6 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
     recentOpen: () => recent.open,
   });
 
-  const mount = () => {
-    root.classList.add('kv-app');
-    root.style.fontFamily = "'Pretendard Variable', Pretendard, system-ui, sans-serif";
-    root.replaceChildren(view.toolbar, recent.element, view.tabs, view.panel, toasts.element);
-    view.render();
-  };
-
   store.subscribe(() => {
     view.render();
     editorHost.tabsChanged(store.documents(), store.active()?.name ?? null);
@@ -213,7 +206,10 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
   } catch (error) {
     console.error('[퀘도란] open-file could not be subscribed:', error);
   }
-  mount();
+  root.classList.add('kv-app');
+  root.style.fontFamily = "'Pretendard Variable', Pretendard, system-ui, sans-serif";
+  root.replaceChildren(view.toolbar, recent.element, view.tabs, view.panel, toasts.element);
+  view.render();
   await session?.settled();
   await Promise.all([closeSubscribed, menuSubscribed]);
   if (store.documents().length === 0) {
