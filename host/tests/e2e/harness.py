@@ -254,10 +254,15 @@ class WebDriver:
         return self.call('GET', '/title')
 
     def quit(self):
+        """Ends the session and waits until the program it started has gone, so that a program
+        launched next does not find the old one still holding the application name."""
+        program = child_of(self.server.pid)
         try:
             self.request('DELETE', '/session/' + self.session, timeout=10)
         except Exception:
             pass
+        if program:
+            wait_for(lambda: not process_alive(program), 10, 0.05)
 
 
 # ---- documents on disk ----

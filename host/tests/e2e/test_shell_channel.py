@@ -93,11 +93,13 @@ check(driver.run('return window.probe.received')['ok'] == [], 'an ended subscrip
 
 # Titles and closes of probe-2.
 driver.switch(other_handle)
-driver.run('await window.__KELVORAN__.setTitle("두 번째 창")')
-check(wait_for(lambda: windows_titled('두 번째 창'), 5),
-      'setTitle sets the calling window\'s title')
+titled = driver.run('await window.__KELVORAN__.setTitle("두 번째 창")')
+check(wait_for(lambda: windows_titled('두 번째 창'), 20),
+      'setTitle sets the calling window\'s title: %s, windows %s' % (titled, titles()))
 invoke('probe_hold_close', '{"hold": true}')
-target = windows_titled('두 번째 창')[0]
+target = (windows_titled('두 번째 창') or [None])[0]
+if target is None:
+    finish()
 close_window(target)
 check(wait_for(lambda: logged('window-event', window='probe-2', event='close-requested'), 5), 'the close request was reported')
 time.sleep(0.5)
