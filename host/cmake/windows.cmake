@@ -33,11 +33,11 @@ add_library(nlohmann_json::nlohmann_json ALIAS kelvoran_nlohmann_json)
 # this target (-Wrestrict false positives); they are not in this project's code.
 add_compile_options(-Wno-restrict)
 
-# The shell's interface that the host's rules use (command requests and replies, the task
-# runtime); the rest of src/shell belongs to the GTK shell and its Linux transport.
+# The shell's interface that the host's rules use (command requests and replies) and the task
+# runtime of src/shell/common; src/shell/glib, gtk and web_extension belong to the Linux shell.
 function(kelvoran_windows_shell_api)
   set(shell ${PROJECT_SOURCE_DIR}/src/shell)
-  add_library(kelvoran_shell_api STATIC ${shell}/command.cpp ${shell}/task_runtime.cpp)
+  add_library(kelvoran_shell_api STATIC ${shell}/command.cpp ${shell}/common/task_runtime.cpp)
   target_include_directories(kelvoran_shell_api PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kelvoran_shell_api PUBLIC kelvoran_files nlohmann_json::nlohmann_json Threads::Threads)
 endfunction()

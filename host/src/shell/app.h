@@ -1,7 +1,7 @@
 #pragma once
 
 // The running application as host code sees it: windows by label, events, dialogs, the task
-// runtime and the one registered Host. The GTK shell implements it; tests use a fake.
+// runtime and the one registered Host. The GTK shell (gtk/) implements it; tests use a fake.
 
 #include "lib/window_settings.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Assembling and running the application. The GTK shell implements this; nothing here names GTK.
+// Assembling and running the application. The GTK shell (gtk/) implements this; nothing here
+// names GTK.
 
 #include "lib/generated_context.h"
 #include "shell/app.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The running application of the GTK shell. This header names no GTK type: the shell's state
-// lives behind `Impl` in running_app.cpp.
+// The running application that AppBuilder::build makes: the App of the GTK shell. This header
+// names no GTK type: the shell's state lives behind `Impl` (gtk/application.h).
 
 #include "shell/app.h"
 #include "shell/builder.h"

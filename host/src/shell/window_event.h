@@ -1,5 +1,9 @@
 #pragma once
 
+// What the shell tells the window-event handlers about a window, on the event-loop thread: a
+// close request (which a handler may refuse), the window's end, and files dropped on it, whose
+// paths reach the handlers while the page never sees the files.
+
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
 // The descriptor route's rules: requests carry the headers the ipc scheme would have carried, and
 // `read_file` on it refuses exactly what `Host::read_file` refuses while handing over the file.
 
-#include "shell/descriptor_transport.h"
+#include "shell/common/descriptor_transport.h"
 
 #include "host/host.h"
-#include "shell/ipc_protocol.h"
+#include "shell/common/ipc_protocol.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ipc_protocol.h"
+#include "shell/common/ipc_protocol.h"
 
 #include <gtest/gtest.h>
 

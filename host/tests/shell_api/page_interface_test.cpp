@@ -1,6 +1,19 @@
-#include "shell/page_interface.h"
+#include "shell/common/page_interface.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <string>
+#include <string_view>
+
+// The JavaScript engine lives until the process ends and keeps what it allocates in a heap of its
+// own, which the leak checker of the sanitizer build does not search: what the engine holds is not
+// this test's leak.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk-4.1.so\n";
+}
 
 namespace kelvoran {
 namespace {
@@ -29,11 +42,102 @@ TEST(EventDispatch, QuotesTheEventName)
     EXPECT_NE(script->find(R"(_dispatch("a\"); alert(1); (\"",null))"), std::string::npos) << *script;
 }
 
+// A JavaScript context whose global object stands for a page's window, as the script finds it at
+// document start, before any of the page's own scripts. All of them share one engine, which lives
+// until the process ends.
+class PageContext {
+public:
+    PageContext()
+        : context_(jsc_context_new_with_virtual_machine(engine()))
+    {
+        EXPECT_EQ(run("globalThis.window = globalThis; 'ready'"), "ready");
+    }
+    ~PageContext() { g_object_unref(context_); }
+    PageContext(const PageContext&) = delete;
+    PageContext& operator=(const PageContext&) = delete;
+
+    // The completion value of `code` as a string, or "threw " and the message of what it threw.
+    std::string run(std::string_view code)
+    {
+        JSCValue* value = jsc_context_evaluate(context_, code.data(), static_cast<gssize>(code.size()));
+        std::string result;
+        if (JSCException* thrown = jsc_context_get_exception(context_)) {
+            result = std::string("threw ") + jsc_exception_get_message(thrown);
+            jsc_context_clear_exception(context_);
+        } else {
+            gchar* text = jsc_value_to_string(value);
+            result = text;
+            g_free(text);
+        }
+        g_object_unref(value);
+        return result;
+    }
+
+private:
+    static JSCVirtualMachine* engine()
+    {
+        static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
+        return machine;
+    }
+
+    JSCContext* context_;
+};
+
+// How the global looks to a page script, as JSON.
+constexpr std::string_view kDescribeGlobal = R"JS(JSON.stringify((() => {
+  const d = Object.getOwnPropertyDescriptor(window, '__KELVORAN__');
+  if (!d) return null;
+  return {
+    writable: d.writable, configurable: d.configurable, enumerable: d.enumerable,
+    listed: Object.keys(window).includes('__KELVORAN__'),
+    frozen: Object.isFrozen(d.value),
+    api: ['invoke', 'listen', 'setTitle', '_dispatch'].map((name) => typeof d.value[name]),
+    dispatchListed: Object.keys(d.value).includes('_dispatch'),
+  };
+})()))JS";
+
+constexpr std::string_view kAsInstalled = R"({"writable":false,"configurable":false,"enumerable":false,)"
+                                          R"("listed":false,"frozen":true,)"
+                                          R"("api":["function","function","function","function"],)"
+                                          R"("dispatchListed":false})";
+
+// The script runs for real: it defines window.__KELVORAN__ once, out of reach of the page's own
+// scripts, and running it again (a second injection) leaves the first one in place.
 TEST(PageInterface, DefinesTheGlobalOnce)
 {
-    auto script = page_interface_script();
-    EXPECT_NE(script.find("'__KELVORAN__'"), std::string_view::npos);
-    EXPECT_NE(script.find("ipc://localhost/"), std::string_view::npos);
+    PageContext page;
+    EXPECT_EQ(page.run("typeof window.__KELVORAN__"), "undefined");
+    ASSERT_EQ(page.run(page_interface_script()), "undefined");
+    EXPECT_EQ(page.run(kDescribeGlobal), kAsInstalled);
+
+    ASSERT_EQ(page.run("globalThis.installed = window.__KELVORAN__; 'kept'"), "kept");
+    EXPECT_EQ(page.run(page_interface_script()), "undefined");
+    EXPECT_EQ(page.run("String(window.__KELVORAN__ === installed)"), "true");
+
+    // What a page script may try: none of it replaces the global or changes what it holds.
+    for (const char* attempt : {
+             "window.__KELVORAN__ = { invoke() {} }",
+             "delete window.__KELVORAN__",
+             "window.__KELVORAN__.invoke = () => 'replaced'",
+             "delete window.__KELVORAN__.listen",
+             "try { Object.defineProperty(window, '__KELVORAN__', { value: {} }); } catch (_) {}",
+         }) {
+        SCOPED_TRACE(attempt);
+        EXPECT_THAT(page.run(attempt), ::testing::Not(::testing::StartsWith("threw ")));
+        EXPECT_EQ(page.run("String(window.__KELVORAN__ === installed)"), "true");
+        EXPECT_EQ(page.run(kDescribeGlobal), kAsInstalled);
+    }
+}
+
+// The web process's bridge function is taken out of the page's reach before any page script runs.
+TEST(PageInterface, TakesTheBridgeAwayFromThePage)
+{
+    PageContext page;
+    ASSERT_EQ(page.run("Object.defineProperty(window, '__kelvoran_documents__', "
+                       "{ value: () => {}, configurable: true }); 'set'"),
+              "set");
+    ASSERT_EQ(page.run(page_interface_script()), "undefined");
+    EXPECT_EQ(page.run("String('__kelvoran_documents__' in window)"), "false");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 // The host decides everything about the request; this side only moves bytes.
 
 #include "host/system/memory.h"
-#include "shell/descriptor_wire.h"
+#include "shell/common/descriptor_wire.h"
 
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>

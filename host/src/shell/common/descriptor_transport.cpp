@@ -1,7 +1,7 @@
-#include "shell/descriptor_transport.h"
+#include "shell/common/descriptor_transport.h"
 
 #include "host/file_rules.h"
-#include "shell/ipc_protocol.h"
+#include "shell/common/ipc_protocol.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "shell/launcher.h"
 
-#include "shell/command_line.h"
+#include "shell/glib/command_line.h"
 #include "shell/shell_entry.h"
 
 #include <dlfcn.h>

@@ -1,8 +1,11 @@
 #pragma once
 
-// The system open and save dialogs, shown on the event-loop thread for a worker that waits.
+// The system open and save dialogs, shown on the event-loop thread for a worker that waits. When
+// the application ends, every dialog still open answers that nothing was chosen.
 
 #include "shell/app.h"
+#include "shell/glib/main_queue.h"
+#include "shell/gtk/shell_core.h"
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -40,5 +44,19 @@ std::string case_insensitive_pattern(std::string_view extension);
 // `closed` runs after the answer. Event-loop thread only.
 void show_file_chooser(std::shared_ptr<FileDialogCall> call, const FileDialogRequest& request, GtkWindow* owner,
                        std::function<void(FileDialogCall*)> closed);
+
+// The dialogs open now. Event-loop thread only.
+struct OpenDialogs {
+    std::vector<std::shared_ptr<FileDialogCall>> calls;
+};
+
+// Shows the dialog on the event-loop thread, modal to the owner window when it is open, and
+// blocks the calling worker until the user decides; nothing when called on the event-loop thread
+// itself (which the answer needs) or when the loop ends first.
+std::optional<std::filesystem::path> ask_file_dialog(ShellCore& core, OpenDialogs& dialogs,
+                                                     const FileDialogRequest& request);
+
+// Answers every open dialog with nothing. Event-loop thread only.
+void answer_open_dialogs(OpenDialogs& dialogs);
 
 } // namespace kelvoran

@@ -1,4 +1,4 @@
-#include "shell/main_queue.h"
+#include "shell/glib/main_queue.h"
 
 #include <glib.h>
 

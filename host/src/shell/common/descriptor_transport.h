@@ -6,7 +6,7 @@
 // whose web process lacks the bridge, keeps using the ipc scheme.
 
 #include "shell/command.h"
-#include "shell/descriptor_wire.h"
+#include "shell/common/descriptor_wire.h"
 #include "host/unique_fd.h"
 
 #include <cstdint>

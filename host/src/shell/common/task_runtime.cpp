@@ -1,4 +1,4 @@
-#include "shell/task_runtime.h"
+#include "shell/common/task_runtime.h"
 
 namespace kelvoran {
 

@@ -1,4 +1,4 @@
-#include "shell/file_dialog.h"
+#include "shell/gtk/file_dialog.h"
 
 #include <gtk/gtk.h>
 
@@ -93,6 +93,51 @@ void show_file_chooser(std::shared_ptr<FileDialogCall> call, const FileDialogReq
     auto* open = new OpenChooser{std::move(call), std::move(closed)};
     g_signal_connect(dialog, "response", G_CALLBACK(&on_response), open);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+namespace {
+
+void open_dialog(ShellCore& core, OpenDialogs& dialogs, std::shared_ptr<FileDialogCall> call,
+                 const FileDialogRequest& request)
+{
+    GtkWindow* owner = nullptr;
+    if (request.owner_label) {
+        if (auto* w = find_window(core, *request.owner_label); w && !w->destroying)
+            owner = w->window;
+    }
+    dialogs.calls.push_back(call);
+    show_file_chooser(call, request, owner, [&dialogs](FileDialogCall* done) {
+        std::erase_if(dialogs.calls, [done](const auto& item) { return item.get() == done; });
+    });
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> ask_file_dialog(ShellCore& core, OpenDialogs& dialogs,
+                                                     const FileDialogRequest& request)
+{
+    // The dialog answers through the event loop, so that thread can never wait for it.
+    if (core.queue->on_loop_thread())
+        return std::nullopt;
+    auto call = std::make_shared<FileDialogCall>();
+    auto answer = call->future();
+    bool posted = core.queue->post([&core, &dialogs, call = std::move(call), request]() mutable {
+        open_dialog(core, dialogs, std::move(call), request);
+    });
+    if (!posted)
+        return std::nullopt;
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return std::nullopt; // the loop ended before the dialog could open
+    }
+}
+
+void answer_open_dialogs(OpenDialogs& dialogs)
+{
+    for (auto& call : dialogs.calls)
+        call->answer(std::nullopt);
+    dialogs.calls.clear();
 }
 
 } // namespace kelvoran

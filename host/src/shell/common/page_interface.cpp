@@ -1,4 +1,4 @@
-#include "shell/page_interface.h"
+#include "shell/common/page_interface.h"
 
 #include <nlohmann/json.hpp>
 
