@@ -26,6 +26,9 @@ function checkPage(page: PdfPagePlan, index: number): void {
     if (![run.x, run.y].every(Number.isFinite) || !isPositive(run.size)) {
       throw new Error(`${index + 1}쪽의 글자 위치나 크기가 올바르지 않아요.`);
     }
+    if (run.weight !== undefined && !isPositive(run.weight)) {
+      throw new Error(`${index + 1}쪽의 글자 굵기가 올바르지 않아요.`);
+    }
   }
   for (const image of page.images ?? []) {
     if (![image.x, image.y].every(Number.isFinite) || !isPositive(image.width) || !isPositive(image.height)) {

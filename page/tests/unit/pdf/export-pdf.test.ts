@@ -126,6 +126,7 @@ describe('exportPlanPdf', () => {
     ['no pages', { pages: [] }, '내보낼 쪽이 없어요.'],
     ['a page without size', { pages: [{ width: 0, height: 100 }] }, '1쪽의 크기가 올바르지 않아요.'],
     ['a text run without size', { pages: [{ width: 10, height: 10, texts: [{ x: 0, y: 0, size: Number.NaN, text: 'a', fontFamily: 'HwpSymbols' }] }] }, '1쪽의 글자 위치나 크기가 올바르지 않아요.'],
+    ['a text run without a weight it can be drawn at', { pages: [{ width: 10, height: 10, texts: [{ x: 0, y: 5, size: 5, text: 'a', fontFamily: 'Pretendard', weight: Number.NaN }] }] }, '1쪽의 글자 굵기가 올바르지 않아요.'],
     ['a family outside the font table', { pages: [{ width: 10, height: 10, texts: [{ x: 0, y: 5, size: 5, text: 'a', fontFamily: 'HY견명조' }] }] }, '글꼴 목록에 없는 글꼴이에요: HY견명조'],
   ] as Array<[string, PdfPlan, string]>)('refuses %s', async (_name, badPlan, message) => {
     await expect(exportPlanPdf(badPlan, { loadFont })).rejects.toThrow(message);
