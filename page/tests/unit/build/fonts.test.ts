@@ -44,7 +44,8 @@ const KOREAN_FACES = ['Batang', 'BatangChe', 'Dotum', 'DotumChe', 'Gulim', 'Guli
 const PRINTABLE_ASCII = Array.from({ length: 0x7f - 0x21 }, (_, i) => 0x21 + i);
 const HANGUL_SYLLABLES = Array.from({ length: 11_172 }, (_, i) => 0xac00 + i);
 
-describe('the web fonts', () => {
+// Parsing a whole Korean face and measuring every syllable takes seconds on a busy machine.
+describe('the web fonts', { timeout: 60_000 }, () => {
   it('are the sixteen of the table, the Korean text faces among them by family and weight', () => {
     const files = readdirSync(fontsDir).filter((name) => name.endsWith('.woff2'));
     expect(files).toHaveLength(16);
@@ -117,7 +118,7 @@ describe('the web fonts', () => {
   });
 });
 
-describe('the licence texts', () => {
+describe('the licence texts', { timeout: 60_000 }, () => {
   // The licence itself, from its title to its last sentence, as the interface font's package has it.
   const oflText = readFileSync(new URL('../../../node_modules/pretendard/dist/LICENSE.txt', import.meta.url), 'utf8');
   const ofl = squeeze(oflText.slice(oflText.indexOf('PREAMBLE')));
