@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -85,6 +87,44 @@ TEST_P(EveryTable, ScriptHashesAreTheDigestsOfItsScriptsInAscendingOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, EveryTable, ::testing::ValuesIn(kTables),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the page's build gives the host: every key of the embedded table is of one kind, and each
+// kind has its number of files (a content hash stands in the names where the build puts one).
+TEST(EmbeddedAssets, HoldThePagesFilesByKind) {
+    const std::string hash = "[A-Za-z0-9_-]{8}";
+    const std::string sha = "-[0-9a-f]{8}";
+    const struct {
+        const char* kind;
+        std::regex pattern;
+        std::size_t count;
+    } kinds[] = {
+        {"page", std::regex("/index\\.html"), 1},
+        {"style sheet", std::regex("/assets/index-" + hash + "\\.css"), 1},
+        {"main script", std::regex("/assets/index-" + hash + "\\.js"), 1},
+        {"engine loader", std::regex("/assets/kelvoran-client-" + hash + "\\.js"), 1},
+        {"PDF export script", std::regex("/assets/export-pdf-" + hash + "\\.js"), 1},
+        {"PDF writing library", std::regex("/assets/es-" + hash + "\\.js"), 1},
+        {"font parsing library", std::regex("/assets/fontkit\\.es-" + hash + "\\.js"), 1},
+        {"engine module", std::regex("/assets/kelvoran_bg-" + hash + "\\.wasm"), 1},
+        {"web fonts",
+         std::regex("/fonts/((Batang|BatangChe|Dotum|DotumChe|Gulim|GulimChe|Gungsuh|GungsuhChe)-Regular-ko" + sha +
+                    "|GothicA1-(Medium|ExtraBold)-ko" + sha + "|IBMPlexSansKR-(Regular|Bold)" + sha +
+                    "|HwpSymbols|NanumMyeongjo-(Regular|Bold)|PretendardVariable)\\.woff2"),
+         16},
+        {"interface font subsets", std::regex("/assets/woff2-dynamic-subset/PretendardVariable\\.subset\\.([0-9]|[1-8][0-9]|9[01])\\.woff2"), 92},
+        {"font licence texts",
+         std::regex("/fonts/licenses/OFL-(batang-gungsuh|gothic-a1|gulim-dotum|ibm-plex|nanum-myeongjo|pretendard)\\.txt"), 6},
+    };
+    std::map<std::string, std::size_t> counted;
+    for (const AssetEntry& entry : embedded_assets().entries) {
+        const std::string key(entry.key);
+        const auto kind = std::ranges::find_if(kinds, [&](const auto& k) { return std::regex_match(key, k.pattern); });
+        ASSERT_NE(kind, std::end(kinds)) << "a key of no kind: " << key;
+        ++counted[kind->kind];
+    }
+    for (const auto& kind : kinds) EXPECT_EQ(counted[kind.kind], kind.count) << kind.kind;
+    EXPECT_EQ(embedded_assets().entries.size(), 122u);
+}
 
 TEST(AssetTable, ScriptHashIsStandardBase64OfTheUncompressedScript) {
     // Worked out independently for assets/lazy-Lz4k5j6h.js of the fixture.

@@ -20,9 +20,13 @@ export function summaryLines(summary: DocumentSummary): string[] {
   ];
 }
 
-/** Makes a one-page PDF that summarises the document; the PDF chunk is fetched on demand. */
+/**
+ * Makes a one-page PDF that summarises the document. The PDF export script and the PDF writing
+ * library are fetched on demand, side by side: the export script would otherwise ask for the
+ * library only once it has arrived itself.
+ */
 export const exportSummaryPdf: PdfExporter = async (summary) => {
-  const { exportPlanPdf } = await import('../pdf/export-pdf');
+  const [{ exportPlanPdf }] = await Promise.all([import('../pdf/export-pdf'), import('pdf-lib')]);
   return exportPlanPdf(summaryPlan(summary));
 };
 

@@ -6,16 +6,17 @@ export interface PathCommand {
   readonly args: readonly number[];
 }
 
-interface Point {
+/** A point of a TrueType contour: on the outline, or the control point of a quadratic curve. */
+export interface OutlinePoint {
   x: number;
   y: number;
   onCurve: boolean;
 }
 
 /** Points and contour ends of an outline, coordinates rounded to font units. */
-export function outlineContours(commands: readonly PathCommand[]): Point[][] {
-  const contours: Point[][] = [];
-  let current: Point[] = [];
+export function outlineContours(commands: readonly PathCommand[]): OutlinePoint[][] {
+  const contours: OutlinePoint[][] = [];
+  let current: OutlinePoint[] = [];
   const finish = () => {
     if (current.length > 0) contours.push(current);
     current = [];
@@ -47,7 +48,11 @@ export function outlineContours(commands: readonly PathCommand[]): Point[][] {
 
 /** The bytes of a simple TrueType glyph (no hinting), padded to a multiple of four. */
 export function encodeSimpleGlyph(commands: readonly PathCommand[]): Uint8Array {
-  const contours = outlineContours(commands);
+  return encodeContours(outlineContours(commands));
+}
+
+/** The same from contours whose points are already in font units. */
+export function encodeContours(contours: readonly (readonly OutlinePoint[])[]): Uint8Array {
   const points = contours.flat();
   if (points.length === 0) return new Uint8Array(0);
   if (points.length > 0xffff) throw new Error('글꼴 윤곽의 점이 너무 많아요.');

@@ -4,9 +4,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { fontTable } from '../../src/fonts/font-table';
 import { distDir, readBuilt } from '../fixtures/built-output';
 import { hwp5Document, hwpxPackage } from '../fixtures/documents';
-import { serveFolder, type RunningServer } from './static-server';
+import { hostPolicy, serveFolder, type RunningServer } from './static-server';
 
 const artifacts = new URL('../../../artifacts/', import.meta.url).pathname;
 const assetNames = readdirSync(join(distDir, 'assets'));
@@ -22,8 +23,9 @@ const violations: string[] = [];
 
 beforeAll(async () => {
   readBuilt(join(distDir, 'index.html'));
+  const policy = hostPolicy(distDir);
   // A script of the page's own origin that tries to compile code from text, as page code could.
-  site = await serveFolder(distDir, {
+  site = await serveFolder(distDir, policy, {
     '/probe/eval.js': {
       type: 'text/javascript',
       body: `window.__evalOutcome = {};
@@ -33,7 +35,7 @@ beforeAll(async () => {
     },
   });
   // Another port is another origin.
-  foreign = await serveFolder(distDir, {
+  foreign = await serveFolder(distDir, policy, {
     '/foreign.js': { type: 'text/javascript', body: 'window.__foreignScriptRan = true;' },
     '/foreign.json': { type: 'application/json', body: '{"ok":true}' },
   });
@@ -87,6 +89,43 @@ describe('the built page', () => {
     expect(slices.length).toBeLessThan(92);
     mkdirSync(artifacts, { recursive: true });
     await page.screenshot({ path: join(artifacts, 'page.png') });
+    expect(violations).toEqual([]);
+    // The document fonts and the PDF code wait until something asks for them.
+    expect(site.requests.filter((path) => path.startsWith('/fonts/'))).toEqual([]);
+    expect(site.requests.filter((path) => /^\/assets\/(es|fontkit\.es|export-pdf)-/.test(path))).toEqual([]);
+  });
+
+  it('loads a document font when asked, and sets the fixed-pitch faces on their grid', async () => {
+    const files = Object.fromEntries(
+      ['Batang', 'BatangChe', 'GulimChe', 'GungsuhChe'].map((family) => [family, fontTable.find((f) => f.family === family)!.files[0].file]),
+    );
+    const widths = await page.evaluate(async (files) => {
+      const measure = (family: string, text: string) => {
+        const span = document.createElement('span');
+        span.style.cssText = `font: 40px '${family}'; white-space: pre; position: absolute`;
+        span.textContent = text;
+        document.body.append(span);
+        const width = span.getBoundingClientRect().width;
+        span.remove();
+        return width;
+      };
+      const out: Record<string, Record<string, number>> = {};
+      for (const [family, file] of Object.entries(files)) {
+        const face = new FontFace(family, `url("./fonts/${file}") format("woff2")`);
+        document.fonts.add(await face.load());
+        out[family] = Object.fromEntries(['iiii', 'WWWW', '0000', '가나다라', '한글'].map((text) => [text, measure(family, text)]));
+      }
+      return out;
+    }, files);
+    for (const family of ['BatangChe', 'GulimChe', 'GungsuhChe']) {
+      const w = widths[family];
+      expect(w.iiii, family).toBeCloseTo(w.WWWW, 1);
+      expect(w.iiii, family).toBeCloseTo(w['0000'], 1);
+      expect(w['가나다라'], family).toBeCloseTo(2 * w.iiii, 1);
+      expect(w['한글'], family).toBeCloseTo(w.iiii, 1);
+    }
+    expect(widths.Batang.iiii).toBeLessThan(widths.Batang.WWWW / 2);
+    expect(site.requests.filter((path) => path.startsWith('/fonts/')).sort()).toEqual(Object.values(files).map((f) => `/fonts/${f}`).sort());
     expect(violations).toEqual([]);
   });
 

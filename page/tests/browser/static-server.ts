@@ -1,15 +1,13 @@
-// A small static server for the built page that answers like the host: the page's content
-// security policy on HTML, with the hashes of the page's scripts in script-src.
+// A small static server for the built page that answers like the host: on HTML, the content
+// security policy that the program itself sends with its page.
 
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, relative, sep } from 'node:path';
-
-export const basePolicy =
-  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: blob:; font-src 'self' data: blob:; connect-src 'self' ipc: ipc://localhost";
+import { fileURLToPath } from 'node:url';
 
 const mediaTypes: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -36,8 +34,22 @@ export function scriptHashes(root: string): string[] {
     .sort();
 }
 
-export function pagePolicy(root: string): string {
-  return basePolicy.replace("script-src 'self' 'wasm-unsafe-eval'", `script-src 'self' 'wasm-unsafe-eval' ${scriptHashes(root).join(' ')}`);
+const buildDir = process.env.KELVORAN_BUILD_DIR ?? fileURLToPath(new URL('../../../build/', import.meta.url));
+
+/**
+ * The policy the host sends with "/index.html", printed by a tool built with the host from the
+ * same configuration and asset table. It must name the scripts of `root`: otherwise the host was
+ * built from another build of the page.
+ */
+export function hostPolicy(root: string): string {
+  const tool = join(buildDir, 'tests', 'config', 'kelvoran_served_policy');
+  if (!existsSync(tool)) throw new Error(`${tool} is missing: build the host first (scripts/build)`);
+  const policy = execFileSync(tool).toString('utf8').trim();
+  const missing = scriptHashes(root).filter((hash) => !policy.includes(hash));
+  if (missing.length > 0) {
+    throw new Error(`the host in ${buildDir} embeds another build of the page (no ${missing.join(', ')}): run scripts/build`);
+  }
+  return policy;
 }
 
 export interface RunningServer {
@@ -46,9 +58,12 @@ export interface RunningServer {
   close(): Promise<void>;
 }
 
-/** Serves `root` on 127.0.0.1 at a free port; `extra` answers paths the folder lacks. */
-export async function serveFolder(root: string, extra: Record<string, { type: string; body: string }> = {}): Promise<RunningServer> {
-  const policy = pagePolicy(root);
+/** Serves `root` on 127.0.0.1 at a free port with `policy` on HTML; `extra` answers paths the folder lacks. */
+export async function serveFolder(
+  root: string,
+  policy: string,
+  extra: Record<string, { type: string; body: string }> = {},
+): Promise<RunningServer> {
   const requests: string[] = [];
   const server: Server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);

@@ -29,12 +29,13 @@ describe('build output', () => {
   const loader = one(new RegExp(`^/assets/kelvoran-client-${hash}\\.js$`));
   const pdfScript = one(new RegExp(`^/assets/export-pdf-${hash}\\.js$`));
   const engine = one(new RegExp(`^/assets/kelvoran_bg-${hash}\\.wasm$`));
+  const pdfLibrary = one(new RegExp(`^/assets/es-${hash}\\.js$`));
+  const fontParser = one(new RegExp(`^/assets/fontkit\\.es-${hash}\\.js$`));
+  const name = (key: string) => key.slice('/assets/'.length);
 
   it('has exactly the five scripts: main, engine loader, PDF export and the two PDF libraries', () => {
     const scripts = keys.filter((key) => key.endsWith('.js')).sort();
-    expect(scripts).toHaveLength(5);
-    one(new RegExp(`^/assets/es-${hash}\\.js$`));
-    one(new RegExp(`^/assets/fontkit\\.es-${hash}\\.js$`));
+    expect(scripts).toEqual([loader, mainScript, pdfLibrary, pdfScript, fontParser].sort());
   });
 
   it('has an entry document in Korean with one mount element and nothing inline', () => {
@@ -53,9 +54,12 @@ describe('build output', () => {
 
   it('links scripts and the engine module by relative paths and loads them on demand', () => {
     const main = read(mainScript).toString('utf8');
-    expect(main).toContain(`import(\`./${loader.slice('/assets/'.length)}\`)`);
-    expect(main).toContain(`import(\`./${pdfScript.slice('/assets/'.length)}\`)`);
-    expect(read(loader).toString('utf8')).toContain(`new URL(\`${engine.slice('/assets/'.length)}\`,import.meta.url)`);
+    const onDemand = (script: string) => `import(\`./${name(script)}\`)`;
+    expect(main).toContain(onDemand(loader));
+    expect(main).toContain(onDemand(pdfScript));
+    expect(main).toContain(onDemand(pdfLibrary));
+    expect(read(pdfScript).toString('utf8')).toContain(onDemand(fontParser));
+    expect(read(loader).toString('utf8')).toContain(`new URL(\`${name(engine)}\`,import.meta.url)`);
     for (const key of keys.filter((k) => /\.(js|css|html)$/.test(k))) {
       expect(read(key).toString('utf8'), key).not.toMatch(/(src|href|url)\s*[=(]\s*["'`]?(https?:)?\/\//);
     }

@@ -2,6 +2,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { fontTable } from '../../../src/fonts/font-table';
 import { woff2AwareFontkit } from '../../../src/pdf/fontkit-woff2';
 import { encodeSimpleGlyph, outlineContours } from '../../../src/pdf/glyph-encoding';
 import { distDir, readBuilt } from '../../fixtures/built-output';
@@ -26,6 +27,8 @@ function subsetBytes(subset: ReturnType<Font['createSubset']>): Promise<Uint8Arr
       .on('error', reject);
   });
 }
+
+const fileOf = (family: string) => fontTable.find((entry) => entry.family === family)!.files[0].file;
 
 describe('encodeSimpleGlyph', () => {
   it('answers nothing for an empty outline', () => {
@@ -56,6 +59,9 @@ describe('encodeSimpleGlyph', () => {
     ['NanumMyeongjo-Regular.woff2', '한글 PDF ABC 가'],
     ['PretendardVariable.woff2', 'Pretendard 프리텐다드 ÀÉ'],
     ['HwpSymbols.woff2', '※●○■□▲△◆◇★☆→←↑↓✓'],
+    // Outlines moved into fixed-pitch cells, components with them.
+    [fileOf('GungsuhChe'), '궁서체 AWim 123 ※'],
+    [fileOf('BatangChe'), '바탕체 AWim 123 ※'],
   ])('keeps the outlines of %s in a subset', async (file, text) => {
     const bytes = new Uint8Array(readBuilt(join(distDir, 'fonts', file)));
     const font = woff2AwareFontkit(fontkit).create(bytes) as unknown as Font;
