@@ -395,7 +395,7 @@ def process_alive(pid):
     try:
         with open('/proc/%d/stat' % pid) as stat:
             return stat.read().split(')')[-1].split()[0] != 'Z'
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # ESRCH while it is being reaped
         return False
 
 
