@@ -40,7 +40,8 @@ namespace {
 // Measured on 12.9 MB of machine code standing in for the engine module plus 5.6 MB of the page's
 // fonts, 8 cores, window 2^24: quality 9 takes 3.7 s for 7.62 MB, 10 takes 17 s for 7.50 MB, 11 takes
 // 27 s for 7.40 MB. Three percent is not worth seven times the build time; the fonts are already
-// compressed and barely shrink at any quality. The page's own build (122 files, 12.9 MB) takes 1.1–1.4 s at a load average of 8.
+// compressed and barely shrink at any quality. The page's own build (122 files, 12.9 MB) takes
+// 1.1–1.4 s at a load average of 8.
 constexpr int kDefaultQuality = 9;
 constexpr int kWindowBits = 24;
 
