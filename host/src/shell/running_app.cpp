@@ -1013,7 +1013,7 @@ struct RunningApp::Impl {
         if (is_raw_body(invocation.header("Content-Type"))) {
             invocation.body = std::move(body);
         } else if (!body.empty()) {
-            auto json = nlohmann::json::parse(body.view(), nullptr, false);
+            auto json = parse_json_text(body.view());
             if (json.is_discarded())
                 return invocation.responder.send(Reply::error(bad_json_body_error(command)));
             invocation.body = std::move(json);
@@ -1113,7 +1113,7 @@ struct RunningApp::Impl {
             CommandRequest probe;
             probe.command = "read_file";
             if (!json_text.empty()) {
-                auto json = nlohmann::json::parse(json_text, nullptr, false);
+                auto json = parse_json_text(json_text);
                 if (json.is_discarded())
                     return channel->send(Reply::error(bad_json_body_error("read_file")));
                 probe.body = std::move(json);

@@ -87,19 +87,19 @@ TEST(WindowsText, ConvertsBetweenUtf8AndUtf16)
     EXPECT_EQ(system::path_from_utf8("a\xFF.hwp").native(), L"a\uFFFD.hwp");
 }
 
-TEST(WindowsWriteAtomic, AReadOnlyTargetIsLeftAsItWasAndTheTemporaryFileRemoved)
+// A read-only file is one the user may not write. Windows would refuse the rename over it, Wine
+// would do it; the writer refuses it itself before anything is written, so no system replaces it.
+TEST(WindowsWriteAtomic, AReadOnlyTargetIsRefusedBeforeAnythingIsWritten)
 {
     TempDir dir;
     auto target = dir.write("report.hwp", "old");
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
 
     auto result = write_atomic(target, bytes_of("new"));
-    if (result) {
-        ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        GTEST_SKIP() << "this system replaced a read-only file by rename (Wine does; Windows refuses)";
-    }
-    EXPECT_EQ(result.error(), "파일을 바꿔 넣지 못했어요: " + testing::system_error_text(ERROR_ACCESS_DENIED));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "파일을 쓰지 못했어요: " + testing::system_error_text(ERROR_ACCESS_DENIED));
     EXPECT_EQ(read_text(target), "old");
+    EXPECT_TRUE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(fs::exists(fs::path(target) += kTemporarySuffix));
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
