@@ -14,14 +14,10 @@
 namespace kelvoran {
 namespace {
 
+using testing::bytes_of;
 using testing::read_text;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 TEST(WindowsCanonical, AnswersTheExtendedLengthFormAndItsDisplayPath)
 {
