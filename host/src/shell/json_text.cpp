@@ -4,7 +4,7 @@ namespace kelvoran {
 
 nlohmann::json parse_json_text(std::string_view text)
 {
-    // A NUL is never part of JSON text, outside strings or inside them (there it must be escaped).
+    // JSON text never holds a NUL, outside strings or inside them (there it must be escaped).
     if (text.find('\0') != std::string_view::npos)
         return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text, nullptr, false);

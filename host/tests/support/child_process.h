@@ -1,6 +1,6 @@
 #pragma once
 
-// Running a piece of a test in a process of its own: with limits that must not bind the test
+// Running some of a test in a process of its own: with limits that must not bind the test
 // runner (a file-size limit), or as an ordinary user when the tests run as root (root may read
 // and write every file, so a permission refusal shows only without its privileges).
 
