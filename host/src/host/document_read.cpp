@@ -1,6 +1,8 @@
 #include "host/document_read.h"
 
 #include "host/file_rules.h"
+#include "host/system/file_read.h"
+#include "host/system/folder_entry.h"
 #include "host/system/memory.h"
 
 #include <algorithm>
@@ -9,12 +11,8 @@
 #include <functional>
 #include <system_error>
 
-#ifdef _WIN32
-#include "host/system/windows/handle.h"
-#else
+#ifndef _WIN32
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,94 +70,84 @@ std::string too_large(std::uint64_t size)
     return "파일이 너무 커요(" + std::to_string(size) + "바이트).";
 }
 
-std::expected<ByteBuffer, std::string> checked_read(std::uint64_t size, std::uint64_t limit, const ReadSome& read_some)
+std::string cannot_read(const std::error_code& error) { return "파일을 읽지 못했어요: " + error_text(error); }
+
+ReadSome handle_reader(const system::ReadHandle& file)
 {
-    if (size > limit)
-        return std::unexpected(too_large(size));
-    auto bytes = read_all(read_some, static_cast<std::size_t>(size));
-    if (!bytes)
-        return std::unexpected("파일을 읽지 못했어요: " + bytes.error());
-    return bytes;
+    return [&file](std::uint8_t* into, std::size_t count) { return system::read_some(file, into, count); };
 }
 
-#ifndef _WIN32
-std::string errno_text(int code)
+// The document opened and checked, in the order the messages follow: its information, its kind
+// and size, then the open itself.
+std::expected<system::OpenedEntry, std::string> open_checked(const system::Folder& folder, system::NativeView name,
+                                                             std::uint64_t limit, std::string_view refusal)
 {
-    return error_text(std::error_code(code, std::system_category()));
-}
+    auto info = system::entry_info(folder, name);
+    if (!info)
+        return std::unexpected("파일 정보를 읽지 못했어요: " + error_text(info.error()));
+    // A link put where the granted file was: not that file.
+    if (info->kind == system::EntryKind::Link)
+        return std::unexpected(std::string(refusal));
+    // Only a regular file has a size to trust and can be read again from its start; anything
+    // else is refused the way reading it would fail.
+    if (info->kind != system::EntryKind::Regular)
+        return std::unexpected(cannot_read(system::not_a_regular_file(info->kind)));
+    if (info->size > limit)
+        return std::unexpected(too_large(info->size));
 
-// Reads from `fd`, retrying when a signal interrupts a read.
-ReadSome descriptor_reader(int fd)
-{
-    return [fd](std::uint8_t* into, std::size_t count) -> std::expected<std::size_t, std::error_code> {
-        ssize_t got;
-        do
-            got = ::read(fd, into, count);
-        while (got < 0 && errno == EINTR);
-        if (got < 0)
-            return std::unexpected(std::error_code(errno, std::system_category()));
-        return static_cast<std::size_t>(got);
-    };
+    // Without following a link and without waiting: something may have taken the file's place
+    // since it was looked at.
+    auto opened = system::open_entry_for_reading(folder, name);
+    if (!opened) {
+        if (opened.error().displaced)
+            return std::unexpected(std::string(refusal));
+        return std::unexpected(cannot_read(opened.error().error));
+    }
+    if (opened->info.kind != system::EntryKind::Regular)
+        return std::unexpected(cannot_read(system::not_a_regular_file(opened->info.kind)));
+    if (opened->info.size > limit)
+        return std::unexpected(too_large(opened->info.size));
+    return std::move(*opened);
 }
-#endif
 
 } // namespace
 
 #ifndef _WIN32
 std::expected<ByteBuffer, std::string> read_to_end(int fd, std::size_t size_hint)
 {
-    return read_all(descriptor_reader(fd), size_hint);
+    return read_all(
+        [fd](std::uint8_t* into, std::size_t count) -> std::expected<std::size_t, std::error_code> {
+            ssize_t got;
+            do
+                got = ::read(fd, into, count);
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                return std::unexpected(std::error_code(errno, std::system_category()));
+            return static_cast<std::size_t>(got);
+        },
+        size_hint);
 }
 
-std::expected<OpenedDocument, std::string> open_document(const std::filesystem::path& canonical, std::uint64_t limit)
+std::expected<OpenedDocument, std::string> open_document(const system::Folder& folder, system::NativeView name,
+                                                         std::uint64_t limit, std::string_view refusal)
 {
-    // Non-blocking, so a special file put in the document's place cannot hang the worker in open().
-    UniqueFd file(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid())
-        return std::unexpected("파일 정보를 읽지 못했어요: " + errno_text(errno));
-
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        return std::unexpected("파일 정보를 읽지 못했어요: " + errno_text(errno));
-
-    // Only a regular file has a size to trust and can be read again from its start; anything else
-    // is refused the way reading it would fail.
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected("파일을 읽지 못했어요: " + errno_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-    std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    if (size > limit)
-        return std::unexpected(too_large(size));
-    return OpenedDocument{std::move(file), size};
-}
-
-std::expected<ByteBuffer, std::string> read_document(const std::filesystem::path& canonical, std::uint64_t limit)
-{
-    auto opened = open_document(canonical, limit);
+    auto opened = open_checked(folder, name, limit, refusal);
     if (!opened)
         return std::unexpected(opened.error());
-    return checked_read(opened->size, limit, descriptor_reader(opened->fd.get()));
-}
-#else
-std::expected<ByteBuffer, std::string> read_document(const std::filesystem::path& canonical, std::uint64_t limit)
-{
-    system::Handle file(::CreateFileW(canonical.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return std::unexpected("파일 정보를 읽지 못했어요: " + error_text(system::last_error()));
-    LARGE_INTEGER size {};
-    if (!::GetFileSizeEx(file.get(), &size))
-        return std::unexpected("파일 정보를 읽지 못했어요: " + error_text(system::last_error()));
-
-    HANDLE handle = file.get();
-    auto read_some = [handle](std::uint8_t* into, std::size_t count) -> std::expected<std::size_t, std::error_code> {
-        DWORD got = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-        if (!::ReadFile(handle, into, chunk, &got, nullptr))
-            return std::unexpected(system::last_error());
-        return got;
-    };
-    return checked_read(size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0, limit, read_some);
+    return OpenedDocument{std::move(opened->handle), opened->info.size};
 }
 #endif
+
+std::expected<ByteBuffer, std::string> read_document(const system::Folder& folder, system::NativeView name,
+                                                     std::uint64_t limit, std::string_view refusal)
+{
+    auto opened = open_checked(folder, name, limit, refusal);
+    if (!opened)
+        return std::unexpected(opened.error());
+    auto bytes = read_all(handle_reader(opened->handle), static_cast<std::size_t>(opened->info.size));
+    if (!bytes)
+        return std::unexpected("파일을 읽지 못했어요: " + bytes.error());
+    return bytes;
+}
 
 } // namespace kelvoran

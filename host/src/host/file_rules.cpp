@@ -84,6 +84,9 @@ std::expected<std::filesystem::path, PathRejection> validate_document_path(const
     // A link named like a document may lead to any other kind of file.
     if (!is_document_path(*canonical))
         return std::unexpected(PathRejection::NotDocument);
+    // The display path would carry U+FFFD in place of what it cannot spell, and name no file.
+    if (!system::to_utf8_exact(canonical->native()))
+        return std::unexpected(PathRejection::Unnamable);
     return *canonical;
 }
 

@@ -2,6 +2,10 @@
 
 // How the host names, admits and writes document files. Stateless; safe on any thread.
 
+#include "host/system/folder.h"
+#include "host/system/text.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -17,6 +21,7 @@ namespace kelvoran {
 enum class PathRejection {
     NotDocument, // not .hwp/.hwpx, before or after resolving links
     Missing,     // cannot be canonicalised, or is not an existing regular file
+    Unnamable,   // its canonical path is not valid Unicode, so the page could never name it
 };
 
 // The system's description of an error: "<system message> (os error <code>)".
@@ -52,9 +57,21 @@ std::filesystem::path ensure_extension(const std::filesystem::path& path, std::s
 
 // Replaces the target in one rename through "<target>.kelvoran-tmp"; on failure the target is untouched.
 // Writes to the same target from several threads of this process run one after the other.
+// The target's folder is the one its path names, links followed.
 std::expected<void, std::string> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
+// The same for the entry `name` of a folder that is already open: the temporary file is made,
+// and the rename done, in that very folder. A regular file at `name` that the user may not
+// write is refused with the write failure and left alone.
+std::expected<void, std::string> write_atomic_in(const system::Folder& folder, system::NativeView name,
+                                                 std::span<const std::uint8_t> bytes);
+
 inline constexpr std::string_view kTemporarySuffix = ".kelvoran-tmp";
+
+// The temporary file's name for a target named `name`: `name` with kTemporarySuffix, or, when
+// that would be longer than `longest_name` units, the start of `name`, "~", 16 hexadecimal
+// digits of a digest of `name`, and kTemporarySuffix, together `longest_name` units at most.
+system::NativeString temporary_name(system::NativeView name, std::size_t longest_name);
 
 // The error text for a path with a NUL character, which the system cannot be given at all.
 inline constexpr std::string_view kNulInPathText = "the path contains a NUL character";

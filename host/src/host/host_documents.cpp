@@ -3,6 +3,9 @@
 
 #include "host/document_read.h"
 #include "host/host.h"
+#include "host/system/folder.h"
+#include "host/system/folder_entry.h"
+#include "host/system/text.h"
 
 #include <system_error>
 
@@ -25,6 +28,47 @@ bool something_exists_at(const std::filesystem::path& path)
     return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
+constexpr std::string_view kReadRefusal = "열기 요청으로 들어온 파일만 읽을 수 있어요.";
+constexpr std::string_view kSaveRefusal = "열기 요청으로 들어온 파일에만 저장할 수 있어요.";
+constexpr std::string_view kUnnamableOpen = "경로에 알 수 없는 글자가 있어서 열 수 없어요.";
+constexpr std::string_view kUnnamableSave = "경로에 알 수 없는 글자가 있어서 저장할 수 없어요.";
+
+// Whether the page could name the file that a save to `target` makes: its path, and that of the
+// folder it lands in, spelled in valid Unicode.
+bool nameable_save_target(const std::filesystem::path& target)
+{
+    if (!system::to_utf8_exact(target.native()))
+        return false;
+    auto folder = canonicalize(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    // A folder that cannot be resolved fails the write itself, with the system's own words.
+    return !folder || system::to_utf8_exact((*folder / target.filename()).native()).has_value();
+}
+
+// A granted file, held by its folder: the folder opened exactly where the canonical path says,
+// without following any link on the way, and the file's name in it. Whatever is read or written
+// next is looked up in that folder, so a folder or file swapped for a link after the grant test
+// cannot lead anywhere else.
+struct GrantedFile {
+    system::Folder folder;
+    system::NativeString name;
+};
+
+// The file of the window's grant that `path` names, held; otherwise why not.
+std::expected<GrantedFile, Message> hold_granted(Host& host, std::string_view label, const std::filesystem::path& path,
+                                                 std::string_view refusal)
+{
+    auto canonical = host.check_allowed(label, path, refusal);
+    if (!canonical)
+        return std::unexpected(canonical.error());
+    auto folder = system::open_canonical_folder(canonical->parent_path());
+    if (!folder) {
+        if (folder.error().displaced)
+            return std::unexpected(std::string(refusal));
+        return std::unexpected("경로를 찾을 수 없어요: " + error_text(folder.error().error));
+    }
+    return GrantedFile{std::move(*folder), canonical->filename().native()};
+}
+
 } // namespace
 
 std::expected<std::optional<std::string>, Message> Host::pick_open_file(std::string_view label)
@@ -42,8 +86,14 @@ std::expected<std::optional<std::string>, Message> Host::pick_open_file(std::str
 
     auto held = find_window_holding(*chosen);
     if (!held) {
-        if (held.error() == PathRejection::Missing)
+        switch (held.error()) {
+        case PathRejection::Missing:
             return std::unexpected("파일을 찾을 수 없어요.");
+        case PathRejection::Unnamable:
+            return std::unexpected(std::string(kUnnamableOpen));
+        case PathRejection::NotDocument:
+            break;
+        }
         return std::unexpected("한글 문서(.hwp, .hwpx)만 열 수 있어요.");
     }
 
@@ -83,6 +133,9 @@ std::expected<std::optional<std::string>, Message> Host::save_as(std::string_vie
     std::filesystem::path target = ensure_extension(*chosen, extension);
     if (target != *chosen && something_exists_at(target))
         return std::unexpected("같은 이름의 파일이 이미 있어요. 다른 이름으로 저장해 주세요.");
+    // Such a file could be neither granted nor listed, and the page could not name it.
+    if (!nameable_save_target(target))
+        return std::unexpected(std::string(kUnnamableSave));
 
     if (auto written = write_atomic(target, bytes); !written)
         return std::unexpected(written.error());
@@ -122,25 +175,21 @@ std::expected<std::filesystem::path, Message> Host::check_allowed(std::string_vi
     return std::unexpected(std::string(refusal));
 }
 
-namespace {
-constexpr std::string_view kReadRefusal = "열기 요청으로 들어온 파일만 읽을 수 있어요.";
-}
-
 std::expected<ByteBuffer, Message> Host::read_file(std::string_view label, const std::filesystem::path& path)
 {
-    auto canonical = check_allowed(label, path, kReadRefusal);
-    if (!canonical)
-        return std::unexpected(canonical.error());
-    return read_document(*canonical, kReadLimit);
+    auto granted = hold_granted(*this, label, path, kReadRefusal);
+    if (!granted)
+        return std::unexpected(granted.error());
+    return read_document(granted->folder, granted->name, kReadLimit, kReadRefusal);
 }
 
 #ifndef _WIN32
 std::expected<OpenedDocument, Message> Host::open_for_read(std::string_view label, const std::filesystem::path& path)
 {
-    auto canonical = check_allowed(label, path, kReadRefusal);
-    if (!canonical)
-        return std::unexpected(canonical.error());
-    return open_document(*canonical, kReadLimit);
+    auto granted = hold_granted(*this, label, path, kReadRefusal);
+    if (!granted)
+        return std::unexpected(granted.error());
+    return open_document(granted->folder, granted->name, kReadLimit, kReadRefusal);
 }
 #endif
 
@@ -148,12 +197,19 @@ std::expected<void, Message> Host::save_over(std::string_view label, const std::
                                              std::span<const std::uint8_t> bytes)
 {
     // The grant comes first, so an empty save to a foreign path is refused as foreign.
-    auto canonical = check_allowed(label, path, "열기 요청으로 들어온 파일에만 저장할 수 있어요.");
-    if (!canonical)
-        return std::unexpected(canonical.error());
+    auto granted = hold_granted(*this, label, path, kSaveRefusal);
+    if (!granted)
+        return std::unexpected(granted.error());
     if (bytes.empty())
         return std::unexpected("빈 내용은 저장하지 않아요.");
-    return write_atomic(*canonical, bytes);
+    // Only over the file itself: a file gone since the test is not made anew, and a link put in
+    // its place is not the granted file.
+    auto info = system::entry_info(granted->folder, granted->name);
+    if (!info)
+        return std::unexpected("경로를 찾을 수 없어요: " + error_text(info.error()));
+    if (info->kind == system::EntryKind::Link)
+        return std::unexpected(std::string(kSaveRefusal));
+    return write_atomic_in(granted->folder, granted->name, bytes);
 }
 
 } // namespace kelvoran

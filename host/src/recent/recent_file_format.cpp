@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace kelvoran {
@@ -196,6 +199,78 @@ private:
     }
 };
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a JSON number token lies beyond the range of a double (1e400, or four hundred digits).
+bool beyond_double_range(std::string_view token)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error != std::errc::result_out_of_range)
+        return false;
+    // Out of range either way: too large, or so close to zero that it underflows. The decimal
+    // exponent of the first significant digit tells which.
+    std::size_t at = token.starts_with('-') ? 1 : 0;
+    std::int64_t magnitude = 0;
+    bool significant = false;
+    for (; at < token.size() && is_digit(token[at]); ++at) {
+        if (significant)
+            ++magnitude;
+        else if (token[at] != '0')
+            significant = true;
+    }
+    if (at < token.size() && token[at] == '.') {
+        for (++at; at < token.size() && is_digit(token[at]); ++at) {
+            if (!significant) {
+                --magnitude;
+                significant = token[at] != '0';
+            }
+        }
+    }
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        bool negative = at < token.size() && token[at] == '-';
+        if (at < token.size() && (token[at] == '-' || token[at] == '+'))
+            ++at;
+        std::int64_t exponent = 0;
+        for (; at < token.size() && is_digit(token[at]); ++at)
+            exponent = std::min<std::int64_t>(exponent * 10 + (token[at] - '0'), std::numeric_limits<std::int32_t>::max());
+        magnitude += negative ? -exponent : exponent;
+    }
+    return significant && magnitude > 0;
+}
+
+// The library stops at a number beyond the range of a double, wherever it stands. The format
+// skips any value of an unknown member, so every such number is put as a fraction (0.0, padded
+// with spaces to the same length), which the reader treats exactly as it treats the number:
+// skipped inside an unknown member, refused anywhere else.
+std::string with_huge_numbers_as_fractions(std::string_view text)
+{
+    std::string out(text);
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const char c = out[at];
+        if (c == '"') {
+            for (++at; at < out.size() && out[at] != '"'; ++at) {
+                if (out[at] == '\\')
+                    ++at;
+            }
+            ++at;
+        } else if (c == '-' || is_digit(c)) {
+            std::size_t end = at;
+            while (end < out.size() && (is_digit(out[end]) || out[end] == '-' || out[end] == '+' || out[end] == '.' ||
+                                        out[end] == 'e' || out[end] == 'E'))
+                ++end;
+            if (beyond_double_range(std::string_view(out).substr(at, end - at)))
+                out.replace(at, end - at, (std::string("0.0") + std::string(end - at - 3, ' ')));
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::vector<RecentEntry>> parse_recent_entries(std::string_view text)
@@ -207,9 +282,10 @@ std::optional<std::vector<RecentEntry>> parse_recent_entries(std::string_view te
     // pass; a NUL is never valid in JSON text.
     if (text.find('\0') != std::string_view::npos)
         return std::nullopt;
+    const std::string readable = with_huge_numbers_as_fractions(text);
     EntryReader reader;
     try {
-        if (!Json::sax_parse(text, &reader, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false))
+        if (!Json::sax_parse(readable, &reader, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false))
             return std::nullopt;
     } catch (const Json::exception&) {
         return std::nullopt;

@@ -1,28 +1,12 @@
 #include "recent/recent_store.h"
 
 #include "host/file_rules.h"
+#include "host/small_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace kelvoran {
-
-namespace {
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
 
 RecentStore RecentStore::load(std::optional<std::filesystem::path> path)
 {
@@ -32,7 +16,7 @@ RecentStore RecentStore::load(std::optional<std::filesystem::path> path)
         return store;
     // A missing, unreadable or refused file is the same as an empty list.
     try {
-        if (auto text = read_whole_file(*store.path)) {
+        if (auto text = read_small_file(*store.path, kRecentFileSizeLimit)) {
             if (auto entries = parse_recent_entries(*text)) {
                 if (entries->size() > kRecentLimit)
                     entries->resize(kRecentLimit);

@@ -22,6 +22,11 @@ struct RecentEntry {
 
 inline constexpr std::size_t kRecentLimit = 10;
 
+// The largest recent file that is read: ten entries of the longest paths a system allows (32,767
+// UTF-16 units on Windows, up to 3 bytes each in UTF-8) stay below it. Anything larger is no file
+// this program wrote, and counts as unreadable.
+inline constexpr std::size_t kRecentFileSizeLimit = 2 * 1024 * 1024;
+
 struct RecentStore {
     std::vector<RecentEntry> entries; // newest first
     std::optional<std::filesystem::path> path; // absent: the list lives in memory only

@@ -3,6 +3,7 @@
 // A page's command invocation as the shell hands it to the host, and its reply. No GTK here.
 
 #include "host/byte_buffer.h"
+#include "shell/json_text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,11 @@
 #include "shell/window_state.h"
 
+#include "host/file_rules.h"
+#include "host/small_file.h"
+#include "shell/json_text.h"
+
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kelvoran {
@@ -28,7 +29,7 @@ bool read_int(const nlohmann::json& object, const char* key, int& out)
 WindowStates parse_window_states(std::string_view text)
 {
     WindowStates states;
-    auto root = nlohmann::json::parse(text, nullptr, false);
+    auto root = parse_json_text(text);
     if (!root.is_object())
         return states;
     for (const auto& [label, entry] : root.items()) {
@@ -63,12 +64,10 @@ std::string serialize_window_states(const WindowStates& states)
 
 WindowStates load_window_states(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    auto text = read_small_file(file, kWindowStateFileSizeLimit);
+    if (!text)
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_window_states(text.str());
+    return parse_window_states(*text);
 }
 
 std::expected<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states)
@@ -79,27 +78,8 @@ std::expected<void, std::string> save_window_states(const std::filesystem::path&
         if (error)
             return std::unexpected("cannot create " + file.parent_path().string() + ": " + error.message());
     }
-    auto temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return std::unexpected("cannot write " + temporary.string());
-        out << serialize_window_states(states);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary, error);
-            return std::unexpected("cannot write " + temporary.string());
-        }
-    }
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return std::unexpected("cannot replace " + file.string() + ": " + error.message());
-    }
-    return {};
+    const std::string text = serialize_window_states(states);
+    return write_atomic(file, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 } // namespace kelvoran

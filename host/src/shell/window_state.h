@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,9 +29,14 @@ using WindowStates = std::map<std::string, WindowGeometry, std::less<>>;
 WindowStates parse_window_states(std::string_view text);
 std::string serialize_window_states(const WindowStates& states);
 
-// A missing or unreadable file gives no states.
+// The largest window-state file that is read; a few hundred windows fit in it. A larger file is
+// no file this program wrote, and counts as unreadable.
+inline constexpr std::size_t kWindowStateFileSizeLimit = 1024 * 1024;
+
+// A missing or unreadable file gives no states; so does anything but a regular file of at most
+// kWindowStateFileSizeLimit bytes, which is never waited on or read to its end.
 WindowStates load_window_states(const std::filesystem::path& file);
-// Creates the folder when needed and replaces the file through a temporary file beside it.
+// Creates the folder when needed and replaces the file atomically (write_atomic).
 std::expected<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states);
 
 } // namespace kelvoran

@@ -1,6 +1,8 @@
-"""A save cut short by killing the program (SIGKILL while the temporary file is being written)
-leaves the file it was replacing whole. A round in which the save finished before the kill tells
-nothing and is run again with a larger document."""
+"""A save cut short by killing the program leaves the file it was replacing whole, at two kill
+points: while the temporary file is being written (a round in which the save finished before the
+kill tells nothing and is run again with a larger document), and once the temporary file is
+complete, before it replaces the target, which is where replacing the target in any way but one
+rename would tear it (there the save may also win the race, which is as good)."""
 import signal
 import threading
 from harness import *
@@ -16,17 +18,28 @@ target = os.path.join(docs, 'big.hwp')
 temporary = target + '.kelvoran-tmp'
 
 
-def kill_when_writing(pid, stop, outcome):
-    """Kills the program as soon as the temporary file appears."""
+def temporary_size():
+    try:
+        return os.stat(temporary).st_size
+    except FileNotFoundError:
+        return None
+
+
+def kill_when(pid, stop, outcome, ready):
+    """Kills the program as soon as `ready(size of the temporary file or None)` holds."""
     while not stop.is_set():
-        if os.path.exists(temporary):
+        if ready(temporary_size()):
             os.kill(pid, signal.SIGKILL)
             outcome['killed'] = True
             return
 
 
-def attempt(size):
-    """One save killed mid-write. Answers 'intact', 'replaced' (the save won the race),
+def appeared(size):
+    return size is not None
+
+
+def attempt(size, kill_point=appeared):
+    """One save killed at `kill_point`. Answers 'intact', 'replaced' (the save won the race),
     'damaged' or 'no-save'."""
     write_random(target, size)
     app = Program([target])
@@ -41,7 +54,7 @@ def attempt(size):
     app.wait_state(lambda s: s['tabs'][0]['dirty'], 10)
 
     stop, outcome = threading.Event(), {}
-    watcher = threading.Thread(target=kill_when_writing, args=(app.pid, stop, outcome))
+    watcher = threading.Thread(target=kill_when, args=(app.pid, stop, outcome, kill_point))
     watcher.start()
     try:
         app.click('save-button')
@@ -78,4 +91,19 @@ for number in range(1, MAX_ATTEMPTS + 1):
     if events == ROUNDS or result in ('damaged', 'no-save'):
         break
 check(events == ROUNDS, '%d saves killed while writing left the old file whole (wanted %d)' % (events, ROUNDS))
+
+# Killed once the temporary file holds every byte: the old file or the new one, nothing between.
+# That moment is short when the replacement is one rename; a round that missed it is run again.
+size = 64 * 1024 * 1024
+killed = 0
+for number in range(1, MAX_ATTEMPTS + 2):
+    result = attempt(size, lambda seen: seen == size)
+    print('kill after the temporary file was complete, attempt %d: %s' % (number, result))
+    check(result != 'damaged', 'killed with the temporary file complete, the file is either the old one or the '
+          'new one (attempt %d)' % number)
+    if result in ('intact', 'replaced'):
+        killed += 1
+    if killed == ROUNDS or result == 'damaged':
+        break
+check(killed == ROUNDS, '%d saves were killed with the temporary file complete (wanted %d)' % (killed, ROUNDS))
 finish()

@@ -17,16 +17,12 @@ namespace kelvoran {
 namespace {
 
 using testing::by_system;
+using testing::bytes_of;
 using testing::read_text;
 using testing::system_error_text;
 using testing::TempDir;
 namespace windows_error = testing::windows_error;
 namespace fs = std::filesystem;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 #ifndef _WIN32 // Linux modes; the Windows attributes have cases of their own
 struct stat info_of(const fs::path& path)

@@ -278,10 +278,9 @@ TEST_F(HostTest, FailureMessages)
              std::filesystem::create_directory(doc);
              return message_of(t.host.read_file("main", doc));
          },
-         // Linux opens the folder and finds no regular file in it; Windows does not open a folder
-         // as a file at all, so the failure comes a step earlier there.
-         by_system("파일을 읽지 못했어요: " + system_error_text(EISDIR),
-                   "파일 정보를 읽지 못했어요: " + system_error_text(windows_error::kAccessDenied))},
+         // Its information says it is a folder, which is then not read: in the words each system
+         // has for reading a folder as a file.
+         "파일을 읽지 못했어요: " + os_error(EISDIR, windows_error::kAccessDenied)},
         {"read_file without a grant",
          [&](HostTest& t) { return message_of(t.host.read_file("main", t.file("foreign.hwp"))); },
          "열기 요청으로 들어온 파일만 읽을 수 있어요."},

@@ -3,8 +3,11 @@
 
 #include "host/system/text.h"
 #include "lifecycle_fixture.h"
+#include "support/system_facts.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 namespace kelvoran::testing {
 namespace {
@@ -81,22 +84,22 @@ TEST_F(DeliverOrQueue, AFailedEmitStillCountsAsDelivered)
     EXPECT_THAT(recent_keys(), ElementsAre(display(a)));
 }
 
-TEST_F(DeliverOrQueue, APathThatIsNotUTF8StillReachesThePageAsJSON)
+// A document whose name is not valid Unicode: its display path could not name it.
+std::filesystem::path unnamable_document(const TempDir& dir)
 {
-    auto odd = document("\xFF\xFE.hwp");
-    host->frontend_ready("main");
-    EXPECT_TRUE(deliver_or_queue(app, "main", odd));
-    ASSERT_EQ(app.events.size(), 1u);
-    auto payload = nlohmann::json::parse(app.events[0].payload);
-    EXPECT_TRUE(payload.is_string());
+    auto path = dir.path() / with_invalid_unit("odd", ".hwp");
+    std::ofstream(path) << "contents"; // a system that cannot store the name has none: refused too
+    return path;
 }
 
 TEST_F(DeliverOrQueue, RefusedPathsAnswerFalseAndChangeNothing)
 {
-    for (auto path : {document("notes.txt"), dir / "missing.hwp"}) {
+    host->frontend_ready("main");
+    for (auto path : {document("notes.txt"), dir / "missing.hwp", unnamable_document(dir)}) {
         EXPECT_FALSE(deliver_or_queue(app, "main", path)) << path;
     }
-    EXPECT_TRUE(host->is_idle("main"));
+    EXPECT_FALSE(host->is_dirty("main"));
+    EXPECT_THAT(host->frontend_ready("main"), IsEmpty());
     EXPECT_THAT(recent_keys(), IsEmpty());
     EXPECT_THAT(app.events, IsEmpty());
 }
@@ -147,11 +150,12 @@ TEST_F(RouteOpenRequest, AHolderWhoseWindowIsGoneDropsTheRequest)
     EXPECT_THAT(app.made, IsEmpty());
 }
 
-TEST_F(RouteOpenRequest, PathsThatAreNotDocumentsAreDroppedWithoutAWindow)
+TEST_F(RouteOpenRequest, PathsThatCannotBeOpenedAreDroppedWithoutAWindow)
 {
     route_open_request(app, document("notes.txt"));
     route_open_request(app, dir / "missing.hwp");
     route_open_request(app, dir.path()); // a folder
+    route_open_request(app, unnamable_document(dir));
     EXPECT_THAT(app.made, IsEmpty());
     EXPECT_THAT(recent_keys(), IsEmpty());
 }

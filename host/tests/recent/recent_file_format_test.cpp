@@ -63,6 +63,12 @@ TEST(ParseRecentEntries, AcceptsTheForgivingForms)
          {{R"(C:\a.hwp)", "한글", UINT64_MAX}}},
         {R"([{"key":"k","name":"","openedAt":-0}])", {{"k", "", 0}}}, // minus zero is still zero
         {R"([["x","x",1],{"key":"x","name":"y","openedAt":2}])", {{"x", "x", 1}, {"x", "y", 2}}}, // duplicate keys stay
+        // Numbers beyond the range of a double, as any value of a skipped member.
+        {R"([{"key":"/a.hwp","size":1e400,"name":"a.hwp","openedAt":5}])", one},
+        {R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":[-1E+400,{"y":123e9999999999}]}])", one},
+        {R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":)" + std::string(400, '9') + "}]", one},
+        {R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":1e-400,"y":0.0000e400}])", one},
+        {R"([{"key":"/a.hwp","name":"the 1e400.hwp","openedAt":5}])", {{"/a.hwp", "the 1e400.hwp", 5}}},
     };
     for (const auto& c : cases) {
         auto parsed = parse_recent_entries(c.text);
@@ -119,6 +125,10 @@ TEST(ParseRecentEntries, RefusesTheWholeFile)
         R"([{"key":"/a.hwp","name":"a.hwp","openedAt":18446744073709551616}])",
         R"([{"key":"/a.hwp","name":"a.hwp","openedAt":true}])",
         R"([["/a.hwp","a.hwp",-9223372036854775809]])",
+        R"([{"key":"/a.hwp","name":"a.hwp","openedAt":1e400}])",
+        "[{\"key\":\"/a.hwp\",\"name\":\"a.hwp\",\"openedAt\":" + std::string(400, '9') + "}]",
+        R"([["/a.hwp",1e400,5]])",
+        "[1e400]",
         // Not UTF-8, or an escape that is no character.
         "[{\"key\":\"/a\xFF.hwp\",\"name\":\"a.hwp\",\"openedAt\":5}]",
         "[{\"key\":\"/a\xED\xA0\x80.hwp\",\"name\":\"a.hwp\",\"openedAt\":5}]",

@@ -1,11 +1,20 @@
 #include "recent/recent_store.h"
+#include "support/deadline.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kelvoran {
 namespace {
@@ -13,6 +22,7 @@ namespace {
 using testing::read_text;
 using testing::TempDir;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 RecentEntry entry(int n, std::uint64_t opened_at = 0)
 {
@@ -83,6 +93,79 @@ TEST_F(RecentStoreFile, AnUnreadableFileLoadsEmpty)
     EXPECT_TRUE(store.entries.empty());
     EXPECT_EQ(store.path, file);
 }
+
+#ifndef _WIN32
+// What might stand in the file's place: each must load as an empty list at once, without waiting
+// on it and without reading it to its end.
+TEST_F(RecentStoreFile, AnythingButARegularFileOfASaneSizeLoadsEmptyWithoutWaiting)
+{
+    fs::create_directories(file.parent_path());
+    struct Case {
+        std::string what;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a sparse file of 1 GiB", [&] {
+             std::ofstream(file, std::ios::binary) << "[]";
+             fs::resize_file(file, std::uintmax_t{1} << 30);
+         }},
+        {"one byte over the limit", [&] { dir.write("kelvoran/recent-documents.json", "[]" + std::string(kRecentFileSizeLimit - 1, ' ')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        c.make();
+        auto loaded = testing::finishes_within<RecentStore>(
+            5s, [&] { return RecentStore::load(file); },
+            [&] {
+                int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        EXPECT_TRUE(loaded.in_time);
+        EXPECT_TRUE(loaded.value.entries.empty());
+        EXPECT_EQ(loaded.value.path, file);
+    }
+
+    // A list padded to exactly the limit is read.
+    std::string padded = serialize_recent_entries({entry(1)});
+    padded += std::string(kRecentFileSizeLimit - padded.size(), '\n');
+    fs::remove(file);
+    dir.write("kelvoran/recent-documents.json", padded);
+    EXPECT_EQ(RecentStore::load(file).entries, std::vector<RecentEntry>{entry(1)});
+}
+
+// Someone put a FIFO, or a link to another file, where the next save makes its temporary file.
+TEST_F(RecentStoreFile, ASaveGoesPastWhateverStandsAtTheTemporaryName)
+{
+    auto store = RecentStore::load(file);
+    auto victim = dir.write("victim.txt", "someone else's file");
+    const auto temporary = fs::path(file) += ".kelvoran-tmp";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+    auto pushed = testing::finishes_within<bool>(
+        5s,
+        [&] {
+            store.push(entry(1));
+            return true;
+        },
+        [&] {
+            int fd = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    EXPECT_TRUE(pushed.in_time) << "the save waited on a FIFO";
+    EXPECT_EQ(read_text(file), serialize_recent_entries({entry(1)}));
+
+    fs::create_symlink(victim, temporary);
+    store.push(entry(2));
+    EXPECT_EQ(read_text(victim), "someone else's file");
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+    EXPECT_EQ(parse_recent_entries(read_text(file))->size(), 2u);
+}
+#endif
 
 TEST_F(RecentStoreFile, KeepsTheFirstTenEntriesInFileOrder)
 {

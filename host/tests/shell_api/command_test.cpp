@@ -32,6 +32,28 @@ TEST(Reply, RawBytesKeepTheirBuffer)
     EXPECT_TRUE(reply.json.empty());
 }
 
+// A body the page sends; the shell decodes it before any command sees it.
+TEST(JsonText, IsOneJsonTextAndNothingAfterIt)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {R"({"path":"/a.hwp"})", true},
+        {R"({"path":"a\u0000b"})", true}, // an escaped NUL inside a string is JSON
+        {" [1, 2] \n", true},
+        {R"({"path":"/a.hwp"})"s + "\0"s, false},
+        {R"({"path":"/a.hwp"})"s + "\0garbage"s, false},
+        {"\0"s, false},
+        {R"({"path":"/a.hwp"} x)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!parse_json_text(c.text).is_discarded(), c.valid) << c.text;
+}
+
 CommandRequest json_request(std::string body)
 {
     CommandRequest request;

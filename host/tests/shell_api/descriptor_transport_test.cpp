@@ -62,7 +62,9 @@ TEST(DescriptorRequestHeaders, AreThoseTheIpcSchemeWouldCarry)
 
 TEST(DescriptorRequestHeaders, RefuseWhatIsNotAnObjectOfStrings)
 {
-    for (const char* text : {"[]", "\"x\"", "{", R"({"x-path":1})", R"({"":"a"})", R"({"x-name":null})"})
+    using namespace std::string_literals;
+    for (const std::string& text : {"[]"s, "\"x\""s, "{"s, R"({"x-path":1})"s, R"({"":"a"})"s, R"({"x-name":null})"s,
+                                   "{}\0{\"x-path\":\"a\"}"s})
         EXPECT_EQ(descriptor_request_headers(text, true), std::unexpected(bad_request_error())) << text;
 }
 

@@ -2,7 +2,9 @@
 
 #include "host/system/text.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The bytes of a text, as the writers take them.
+inline std::span<const std::uint8_t> bytes_of(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // The whole file, or nothing when it cannot be opened. On Windows it is opened sharing deletion,
 // so that, like any reader on Linux, it does not stop a rename over the file while it reads.

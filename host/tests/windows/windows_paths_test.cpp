@@ -1,6 +1,7 @@
 // Windows forms of the file rules: extended-length canonical paths, UTF-16 names, attributes.
 
 #include "host/file_rules.h"
+#include "host/system/folder.h"
 #include "host/system/text.h"
 #include "lifecycle/routing.h"
 #include "support/system_facts.h"
@@ -14,14 +15,10 @@
 namespace kelvoran {
 namespace {
 
+using testing::bytes_of;
 using testing::read_text;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 TEST(WindowsCanonical, AnswersTheExtendedLengthFormAndItsDisplayPath)
 {
@@ -43,6 +40,29 @@ TEST(WindowsCanonical, AnswersTheExtendedLengthFormAndItsDisplayPath)
     EXPECT_EQ(*again, *canonical);
 }
 
+// The folder of a granted file is held only where its canonical path says: another spelling of
+// it (here the letter case of one folder, which the file system ignores) is not the same path.
+TEST(WindowsCanonical, AFolderIsHeldExactlyWhereItsCanonicalPathSays)
+{
+    TempDir dir;
+    auto file = dir.write("Docs/a.hwp", "x");
+    auto canonical = validate_document_path(file);
+    ASSERT_TRUE(canonical);
+    auto folder = system::open_canonical_folder(canonical->parent_path());
+    ASSERT_TRUE(folder) << folder.error().error.message();
+    EXPECT_EQ(folder->path(), canonical->parent_path());
+
+    std::wstring other_case = canonical->parent_path().native();
+    other_case.replace(other_case.size() - 4, 4, L"DOCS");
+    auto respelled = system::open_canonical_folder(fs::path(other_case));
+    ASSERT_FALSE(respelled);
+    EXPECT_TRUE(respelled.error().displaced);
+
+    auto not_a_folder = system::open_canonical_folder(*canonical);
+    ASSERT_FALSE(not_a_folder);
+    EXPECT_FALSE(not_a_folder.error().displaced);
+}
+
 TEST(WindowsNames, AnUnpairedSurrogateShowsAsTheReplacementCharacter)
 {
     TempDir dir;
@@ -56,12 +76,15 @@ TEST(WindowsNames, AnUnpairedSurrogateShowsAsTheReplacementCharacter)
                         "names as UTF-8 on the host; error " << ::GetLastError() << ")";
     ::CloseHandle(handle);
 
-    auto canonical = validate_document_path(file);
+    auto canonical = canonicalize(file);
     ASSERT_TRUE(canonical);
     EXPECT_TRUE(strip_verbatim(*canonical).ends_with("\\a\xEF\xBF\xBD" "b.hwp")) << strip_verbatim(*canonical);
     EXPECT_EQ(os_to_string(std::wstring_view(name)), "a\xEF\xBF\xBD" "b.hwp");
+    // That display path names no file, so such a file is never opened as a document.
+    EXPECT_EQ(validate_document_path(file).error(), PathRejection::Unnamable);
     // The extension itself is valid, so the name still counts as a document; an invalid
     // extension does not.
+    EXPECT_TRUE(is_document_path(file));
     std::wstring bad_extension = L"x.hw";
     bad_extension += wchar_t(0xDC00);
     EXPECT_EQ(lower_extension(fs::path(bad_extension)), std::nullopt);
@@ -87,19 +110,19 @@ TEST(WindowsText, ConvertsBetweenUtf8AndUtf16)
     EXPECT_EQ(system::path_from_utf8("a\xFF.hwp").native(), L"a\uFFFD.hwp");
 }
 
-TEST(WindowsWriteAtomic, AReadOnlyTargetIsLeftAsItWasAndTheTemporaryFileRemoved)
+// A read-only file is one the user may not write. Windows would refuse the rename over it, Wine
+// would do it; the writer refuses it itself before anything is written, so no system replaces it.
+TEST(WindowsWriteAtomic, AReadOnlyTargetIsRefusedBeforeAnythingIsWritten)
 {
     TempDir dir;
     auto target = dir.write("report.hwp", "old");
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
 
     auto result = write_atomic(target, bytes_of("new"));
-    if (result) {
-        ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        GTEST_SKIP() << "this system replaced a read-only file by rename (Wine does; Windows refuses)";
-    }
-    EXPECT_EQ(result.error(), "파일을 바꿔 넣지 못했어요: " + testing::system_error_text(ERROR_ACCESS_DENIED));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "파일을 쓰지 못했어요: " + testing::system_error_text(ERROR_ACCESS_DENIED));
     EXPECT_EQ(read_text(target), "old");
+    EXPECT_TRUE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(fs::exists(fs::path(target) += kTemporarySuffix));
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// What kind of file a path names, and the copying of a file's permissions (on Windows its whole
-// attribute set) onto another.
+// What kind of file a path names.
 
 #include <filesystem>
 
@@ -16,9 +15,5 @@ enum class FileKind {
 
 // The kind of what the path names, following links.
 FileKind file_kind(const std::filesystem::path& path);
-
-// Gives `to` the permissions (on Windows the attributes, read-only among them) of `from`.
-// Best effort: false when either cannot be read or set.
-bool copy_attributes(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace kelvoran::system

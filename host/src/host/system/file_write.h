@@ -1,21 +1,35 @@
 #pragma once
 
-// Writing a whole file in one piece, and replacing one file by another.
+// Replacing one file of an opened folder by a new one, written in full beside it first.
+
+#include "host/system/folder.h"
+#include "host/system/text.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
 
 namespace kelvoran::system {
 
-// Creates or truncates `path`, writes every byte and closes it; the system's error on failure.
-std::error_code write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+enum class WriteStage {
+    Write,   // the new file could not be made or written, or the target may not be written
+    Replace, // the new file could not be renamed over the target
+};
 
-// Renames `from` to `to`, replacing `to` when it exists, in one step.
-std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+struct WriteFailure {
+    WriteStage stage;
+    std::error_code error;
+};
 
-// Removes a file this process wrote, even when it was given the read-only attribute.
-void remove_written_file(const std::filesystem::path& path);
+// Replaces the entry `name` of `folder` by a file holding `bytes`:
+// - a regular file at `name` that the user may not write is refused before anything is written;
+// - whatever stands at `temporary` (a leftover, or a link, hard link or FIFO someone put there)
+//   is removed without following it, and a new private file is created there exclusively;
+// - the bytes go into that file only; it gets the replaced file's permissions (on Windows its
+//   attributes) and owner, and is then renamed over `name`, replacing that entry itself;
+// - on any failure the new file is removed again, and `name` is left as it was.
+std::optional<WriteFailure> replace_in_folder(const Folder& folder, NativeView name, NativeView temporary,
+                                              std::span<const std::uint8_t> bytes);
 
 } // namespace kelvoran::system

@@ -3,6 +3,8 @@
 #include "host/file_rules.h"
 #include "shell/common/ipc_protocol.h"
 
+#include "shell/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -20,7 +22,7 @@ std::expected<std::vector<Header>, std::string> descriptor_request_headers(std::
     headers.push_back({"Content-Type", raw_body ? "application/octet-stream" : "application/json"});
     if (headers_json.empty())
         return headers;
-    auto parsed = nlohmann::json::parse(headers_json, nullptr, false);
+    auto parsed = parse_json_text(headers_json);
     if (!parsed.is_object())
         return std::unexpected(bad_request_error());
     for (const auto& [name, value] : parsed.items()) {

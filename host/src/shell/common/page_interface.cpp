@@ -1,5 +1,7 @@
 #include "shell/common/page_interface.h"
 
+#include "shell/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kelvoran {
@@ -151,7 +153,7 @@ std::string_view page_interface_script()
 
 std::expected<std::string, std::string> event_dispatch_script(std::string_view event, std::string_view json_payload)
 {
-    auto payload = nlohmann::json::parse(json_payload, nullptr, false);
+    auto payload = parse_json_text(json_payload);
     if (payload.is_discarded())
         return std::unexpected("the payload of event " + std::string(event) + " is not JSON");
     // ASCII-only output: nothing in it can end a string or a line in script.

@@ -198,7 +198,7 @@ void dispatch_command(CommandChannel& channel, std::string label, std::string co
     if (is_raw_body(invocation.header("Content-Type"))) {
         invocation.body = std::move(body);
     } else if (!body.empty()) {
-        auto json = nlohmann::json::parse(body.view(), nullptr, false);
+        auto json = parse_json_text(body.view());
         if (json.is_discarded())
             return invocation.responder.send(Reply::error(bad_json_body_error(command)));
         invocation.body = std::move(json);

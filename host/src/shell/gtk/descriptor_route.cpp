@@ -93,7 +93,7 @@ void read_document_for_page(DescriptorRoute& route, std::string label, std::stri
         CommandRequest probe;
         probe.command = "read_file";
         if (!json_text.empty()) {
-            auto json = nlohmann::json::parse(json_text, nullptr, false);
+            auto json = parse_json_text(json_text);
             if (json.is_discarded())
                 return reply->send(Reply::error(bad_json_body_error("read_file")));
             probe.body = std::move(json);

@@ -16,12 +16,4 @@ FileKind file_kind(const std::filesystem::path& path)
     return FileKind::Other;
 }
 
-bool copy_attributes(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    struct stat info {};
-    if (::stat(from.c_str(), &info) != 0)
-        return false;
-    return ::chmod(to.c_str(), info.st_mode & 07777) == 0;
-}
-
 } // namespace kelvoran::system

@@ -4,15 +4,6 @@
 
 namespace kelvoran::system {
 
-namespace {
-
-// What SetFileAttributesW accepts; the rest (folder, compression, links...) belongs to the file.
-constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL |
-    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
-    FILE_ATTRIBUTE_TEMPORARY;
-
-} // namespace
-
 // Opening the file follows links, so a link reports what it leads to.
 FileKind file_kind(const std::filesystem::path& path)
 {
@@ -28,15 +19,6 @@ FileKind file_kind(const std::filesystem::path& path)
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return FileKind::Other;
     return FileKind::Regular;
-}
-
-bool copy_attributes(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    const DWORD attributes = ::GetFileAttributesW(from.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    DWORD settable = attributes & kSettableAttributes;
-    return ::SetFileAttributesW(to.c_str(), settable ? settable : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 } // namespace kelvoran::system
