@@ -201,9 +201,43 @@ private:
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether the token is one whole JSON number: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+bool is_json_number(std::string_view token)
+{
+    std::size_t at = 0;
+    auto digits = [&] {
+        std::size_t start = at;
+        while (at < token.size() && is_digit(token[at]))
+            ++at;
+        return at > start;
+    };
+    if (at < token.size() && token[at] == '-')
+        ++at;
+    if (at < token.size() && token[at] == '0')
+        ++at;
+    else if (!digits())
+        return false;
+    if (at < token.size() && token[at] == '.') {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        if (at < token.size() && (token[at] == '-' || token[at] == '+'))
+            ++at;
+        if (!digits())
+            return false;
+    }
+    return at == token.size();
+}
+
 // Whether a JSON number token lies beyond the range of a double (1e400, or four hundred digits).
+// Anything that is no JSON number is left for the parser to refuse.
 bool beyond_double_range(std::string_view token)
 {
+    if (!is_json_number(token))
+        return false;
     double value = 0;
     auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (error != std::errc::result_out_of_range)

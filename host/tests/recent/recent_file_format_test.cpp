@@ -129,6 +129,11 @@ TEST(ParseRecentEntries, RefusesTheWholeFile)
         "[{\"key\":\"/a.hwp\",\"name\":\"a.hwp\",\"openedAt\":" + std::string(400, '9') + "}]",
         R"([["/a.hwp",1e400,5]])",
         "[1e400]",
+        // Not JSON numbers, however large: an extra member does not make them valid.
+        R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":1e400-3}])",
+        R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":1.e400}])",
+        R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":01e400}])",
+        R"([{"key":"/a.hwp","name":"a.hwp","openedAt":5,"x":-e400}])",
         // Not UTF-8, or an escape that is no character.
         "[{\"key\":\"/a\xFF.hwp\",\"name\":\"a.hwp\",\"openedAt\":5}]",
         "[{\"key\":\"/a\xED\xA0\x80.hwp\",\"name\":\"a.hwp\",\"openedAt\":5}]",
