@@ -1,5 +1,7 @@
-/* The yardstick of the second-launch benchmark: a GtkApplication with a command line of its own
- * (G_APPLICATION_HANDLES_COMMAND_LINE, the flags of the program) and nothing else. The first
+/* The yardstick of the second-launch benchmark: an application with a command line of its own
+ * (G_APPLICATION_HANDLES_COMMAND_LINE, the flags of the program) and nothing else. Built with
+ * BARE_FORWARDER_GIO_ONLY it is a plain GApplication that links GIO alone, as the program's
+ * launcher does; otherwise a GtkApplication. The first
  * launch stays running without a window; every later launch hands its arguments and working
  * directory over the session bus and ends with the status 0 that the first one answers. With
  * BARE_FORWARDER_LOG naming a file, the first launch writes "started" once it runs and
@@ -8,7 +10,11 @@
  * that variant tells how much of a second launch is loading them. */
 #include "bare_mark.h"
 
+#ifdef BARE_FORWARDER_GIO_ONLY
+#include <gio/gio.h>
+#else
 #include <gtk/gtk.h>
+#endif
 #ifdef BARE_FORWARDER_WITH_WEBKIT
 #include <webkit2/webkit2.h>
 #endif
@@ -41,7 +47,11 @@ int main(int argc, char **argv)
     if (argc < 0) /* never: only a use, so that the library stays linked */
         return (int)webkit_get_major_version();
 #endif
+#ifdef BARE_FORWARDER_GIO_ONLY
+    GApplication *app = g_application_new("org.kelvoran.BareForwarder", G_APPLICATION_HANDLES_COMMAND_LINE);
+#else
     GtkApplication *app = gtk_application_new("org.kelvoran.BareForwarder", G_APPLICATION_HANDLES_COMMAND_LINE);
+#endif
     g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &started);
     int status = g_application_run(G_APPLICATION(app), argc, argv);
     g_object_unref(app);

@@ -1,65 +1,102 @@
 """Document transport figures of the real program, measured inside its page, each against a plain
-program doing the same with system calls into fresh buffers in the same run. Run through
-scripts/bench (an isolated display and session bus; see run_isolated.py of the e2e tests)."""
+program doing the same work with system calls in the same run (kelvoran_bench_document_floor:
+a read into a fresh buffer backed as the program backs its own; a save that writes bytes already
+in memory), and the yardsticks of earlier rounds beside them. Then how far the processes' memory
+comes back once the page has dropped the documents. Run through scripts/bench (an isolated
+display and session bus; see run_isolated.py of the e2e tests)."""
 import json
 import os
 import statistics
 import subprocess
 import sys
+import time
 
 from harness import ROOT, WebDriver, child_of, start_window_manager, wait_for
 
-MIB = 1024 * 1024
-SIZES = [1, 64, 256]
+KIB = 1024
+MIB = 1024 * KIB
+SIZES = [64 * KIB, MIB, 64 * MIB, 256 * MIB]
 RUNS = int(os.environ.get('KELVORAN_BENCH_RUNS', '5'))
 FLOOR = os.environ['KELVORAN_BENCH_FLOOR']
+# The page's clock ticks in whole milliseconds, so a small document's figure is the mean of a
+# batch of calls one after another; each run is one batch.
+SMALL = MIB
+BATCH = 16
+# After the last round: how long the processes get to give memory back, how often it is read,
+# and how close to idle the web process should come.
+SETTLE_S = 10.0
+SAMPLE_S = 0.25
+RETURN_GOAL_MIB = 128
 
 READ = '''
+  const [path, runs, batch, size] = arguments;
   const times = [];
-  for (let i = 0; i < arguments[1]; i++) {
+  for (let run = 0; run < runs; run++) {
     const start = performance.now();
-    const buffer = await window.__KELVORAN__.invoke("read_file", {path: arguments[0]});
-    times.push(performance.now() - start);
-    if (buffer.byteLength !== arguments[2]) return "read " + buffer.byteLength + " bytes";
+    for (let i = 0; i < batch; i++) {
+      const buffer = await window.__KELVORAN__.invoke("read_file", {path});
+      if (buffer.byteLength !== size) return "read " + buffer.byteLength + " bytes";
+    }
+    times.push((performance.now() - start) / batch);
   }
   return times;'''
 
 SAVE = '''
-  const bytes = new Uint8Array(arguments[2]);
+  const [path, runs, batch, size] = arguments;
+  let bytes = new Uint8Array(size);
   for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;  // touched, like a real document
-  const options = {headers: {"x-path": encodeURIComponent(arguments[0])}};
+  const options = {headers: {"x-path": encodeURIComponent(path)}};
   const times = [];
-  for (let i = 0; i < arguments[1]; i++) {
+  for (let run = 0; run < runs; run++) {
     const start = performance.now();
-    await window.__KELVORAN__.invoke("save_over", bytes, options);
-    times.push(performance.now() - start);
+    for (let i = 0; i < batch; i++) await window.__KELVORAN__.invoke("save_over", bytes, options);
+    times.push((performance.now() - start) / batch);
   }
+  bytes = null;
   return times;'''
 
 
-def floor(*args):
-    result = subprocess.run([FLOOR, *args], capture_output=True, text=True, check=True)
-    return json.loads(result.stdout)['ms']
+def floor(mode, *args, batch=1):
+    """The plain program's milliseconds per run, each run the mean of `batch` calls."""
+    result = subprocess.run([FLOOR, mode, *args, str(RUNS * batch)], capture_output=True, text=True, check=True)
+    times = json.loads(result.stdout)['ms']
+    return [statistics.mean(times[i:i + batch]) for i in range(0, len(times), batch)]
 
 
 def status_kib(pid, field):
-    with open('/proc/%d/status' % pid) as status:
-        for line in status:
-            if line.startswith(field + ':'):
-                return int(line.split()[1])
+    try:
+        with open('/proc/%d/status' % pid) as status:
+            for line in status:
+                if line.startswith(field + ':'):
+                    return int(line.split()[1])
+    except (OSError, TypeError):
+        pass
     return 0
 
 
 def spread(values):
-    return '%.1f ms [%.1f–%.1f]' % (statistics.median(values), min(values), max(values))
+    digits = 2 if statistics.median(values) < 10 else 1
+    return '%.*f ms [%.*f–%.*f]' % (digits, statistics.median(values), digits, min(values), digits, max(values))
+
+
+def size_name(size):
+    return '%d KiB' % (size // KIB) if size < MIB else '%d MiB' % (size // MIB)
 
 
 rows = []
 
 
-def row(figure, ours, yardstick, goal):
-    ratio = statistics.median(ours) / statistics.median(yardstick)
-    rows.append((figure, spread(ours), spread(yardstick), ratio, goal))
+def row(figure, ours, yardstick, former, goal):
+    mine, theirs = statistics.median(ours), statistics.median(yardstick)
+    if goal.startswith('within'):
+        limit = float(goal.split()[1])
+        verdict = '%s (%+.2f ms)' % ('met' if mine - theirs <= limit else 'NOT met', mine - theirs)
+    elif goal:
+        verdict = 'met' if mine / theirs <= float(goal.split()[1].rstrip('x')) else 'NOT met'
+    else:
+        verdict = ''
+    rows.append((figure, spread(ours), spread(yardstick), '%.2fx' % (mine / theirs), spread(former),
+                 ('%s: %s' % (goal, verdict)) if goal else ''))
 
 
 def main():
@@ -71,34 +108,55 @@ def main():
     wait_for(lambda: (driver.run('return document.readyState')['ok'] == 'complete'), 30)
     host = child_of(driver.server.pid)
     web = child_of(host, 'WebKitWebProces') if host else None
-    idle = {'host': status_kib(host, 'VmRSS'), 'web': status_kib(web, 'VmRSS') if web else 0}
+    time.sleep(1.0)  # the page's own start settles
+    idle = {'host': status_kib(host, 'VmRSS'), 'web': status_kib(web, 'VmRSS')}
 
+    target = os.path.join(ROOT, 'floor.hwp')
     for size in SIZES:
-        nbytes = size * MIB
+        batch = BATCH if size <= SMALL else 1
         # The page writes the document at this size, then both sides read and save it.
-        saves = driver.run(SAVE, document, RUNS, nbytes, timeout=600)['ok']
-        reads = driver.run(READ, document, RUNS, nbytes, timeout=600)['ok']
+        saves = driver.run(SAVE, document, RUNS, batch, size, timeout=900)['ok']
+        reads = driver.run(READ, document, RUNS, batch, size, timeout=900)['ok']
         if not isinstance(reads, list) or not isinstance(saves, list):
             print('the page failed: %s %s' % (reads, saves))
             sys.exit(1)
-        floor_reads = floor('read', document, str(RUNS))
-        floor_saves = floor('save', document, os.path.join(ROOT, 'floor.hwp'), str(RUNS))
-        row('read_file %d MiB' % size, reads, floor_reads,
-            '<= 1.5x' if size > 1 else 'within 5 ms (%+.1f ms)' % (statistics.median(reads) - statistics.median(floor_reads)))
-        row('save_over %d MiB' % size, saves, floor_saves, '<= 1.5x' if size == 256 else '')
+        floor_reads = floor('read', document, batch=batch)
+        floor_saves = floor('save', document, target, batch=batch)
+        former_reads = floor('read-unbacked', document, batch=batch)
+        former_saves = floor('read-save', document, target, batch=batch)
+        small_goal = 'within 1 ms' if size < MIB else 'within 2 ms'
+        large_goal = '<= 1.1x' if size >= 64 * MIB else ''
+        row('read_file %s' % size_name(size), reads, floor_reads, former_reads,
+            small_goal if size <= SMALL else large_goal)
+        row('save_over %s' % size_name(size), saves, floor_saves, former_saves,
+            small_goal if size <= SMALL else large_goal)
 
-    after = {'host': status_kib(host, 'VmRSS'), 'web': status_kib(web, 'VmRSS') if web else 0}
-    peak = {'host': status_kib(host, 'VmHWM'), 'web': status_kib(web, 'VmHWM') if web else 0}
+    after = {'host': status_kib(host, 'VmRSS'), 'web': status_kib(web, 'VmRSS')}
+    peak = {'host': status_kib(host, 'VmHWM'), 'web': status_kib(web, 'VmHWM')}
+    # The page holds no document now: every buffer of the rounds above is garbage.
+    samples = {'host': [], 'web': []}
+    started = time.monotonic()
+    while time.monotonic() - started <= SETTLE_S:
+        at = time.monotonic() - started
+        for side, pid in (('host', host), ('web', web)):
+            samples[side].append((at, status_kib(pid, 'VmRSS')))
+        time.sleep(SAMPLE_S)
     driver.quit()
 
     cpu = next((line.split(':', 1)[1].strip() for line in open('/proc/cpuinfo') if line.startswith('model name')), '?')
-    print('machine: nproc %d, %s; %d runs per figure, median [min–max]' % (os.cpu_count(), cpu, RUNS))
-    print('%-18s %-28s %-28s %7s  %s' % ('figure', 'program', 'plain program', 'ratio', 'goal'))
-    for figure, ours, yardstick, ratio, goal in rows:
-        print('%-18s %-28s %-28s %6.2fx  %s' % (figure, ours, yardstick, ratio, goal))
+    print('machine: nproc %d, %s; load average %s; %d runs per figure, median [min–max]; up to 1 MiB each run is '
+          'the mean of %d calls' % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]), RUNS, BATCH))
+    print('%-18s %-26s %-26s %7s  %-26s %s' % ('figure', 'program', 'plain program', 'ratio', 'former yardstick', 'goal'))
+    for figure, ours, yardstick, ratio, former, goal in rows:
+        print('%-18s %-26s %-26s %7s  %-26s %s' % (figure, ours, yardstick, ratio, former, goal))
     for side in ('host', 'web'):
-        print('%s process resident memory: idle %d MiB, peak %+d MiB above idle, after the 256 MiB round %+d MiB'
-              % (side, idle[side] // 1024, (peak[side] - idle[side]) // 1024, (after[side] - idle[side]) // 1024))
+        settled = samples[side][-1][1]
+        back = next((at for at, kib in samples[side] if kib - idle[side] <= RETURN_GOAL_MIB * 1024), None)
+        print('%s process resident memory: idle %d MiB, peak %+d MiB above idle, right after the 256 MiB round %+d MiB, '
+              '%.0f s later %+d MiB; within %d MiB of idle %s'
+              % (side, idle[side] // 1024, (peak[side] - idle[side]) // 1024, (after[side] - idle[side]) // 1024,
+                 SETTLE_S, (settled - idle[side]) // 1024, RETURN_GOAL_MIB,
+                 'after %.2f s' % back if back is not None else 'not within %.0f s' % SETTLE_S))
 
 
 main()

@@ -1,9 +1,16 @@
 // The yardstick of the document benchmarks: what a plain program pays for the same bytes with
-// system calls into fresh buffers. Prints one JSON object of milliseconds per run.
+// system calls, doing the work the program does and no more. Prints one JSON object of
+// milliseconds per run.
 //   kelvoran_bench_document_floor read <file> <runs>
 //   kelvoran_bench_document_floor save <source> <target> <runs>
-// "read": open, fstat, read the whole file into a fresh buffer. "save": the same read, then
-// write the bytes to "<target>.tmp", fsync-free like the host, and rename it over the target.
+// "read": open, fstat, back a fresh buffer with memory in one call, as the program backs its own,
+// and read the whole file into it. "save": the bytes are in memory already, as the page's are;
+// timed is only writing them to "<target>.tmp", fsync-free like the host, and renaming it over
+// the target.
+// The yardsticks of earlier rounds, kept beside them: "read-unbacked" leaves the buffer to fault
+// page by page, "read-save" times the unbacked read before the save as well.
+
+#include "host/system/memory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,7 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<unsigned char[]> read_fresh(const char* path, std::size_t& size)
+struct Bytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
+Bytes read_fresh(const char* path, bool backed)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -29,20 +41,23 @@ std::unique_ptr<unsigned char[]> read_fresh(const char* path, std::size_t& size)
     }
     struct stat info {};
     ::fstat(fd, &info);
-    size = static_cast<std::size_t>(info.st_size);
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[size ? size : 1]);
+    Bytes bytes;
+    bytes.size = static_cast<std::size_t>(info.st_size);
+    bytes.data.reset(new std::uint8_t[bytes.size ? bytes.size : 1]);
+    if (backed)
+        kelvoran::system::prefault_for_writing(bytes.data.get(), bytes.size);
     std::size_t filled = 0;
-    while (filled < size) {
-        auto got = ::read(fd, buffer.get() + filled, size - filled);
+    while (filled < bytes.size) {
+        auto got = ::read(fd, bytes.data.get() + filled, bytes.size - filled);
         if (got <= 0)
             break;
         filled += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    return buffer;
+    return bytes;
 }
 
-void write_replace(const std::string& target, const unsigned char* bytes, std::size_t size)
+void write_replace(const std::string& target, const Bytes& bytes)
 {
     std::string temporary = target + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -51,8 +66,8 @@ void write_replace(const std::string& target, const unsigned char* bytes, std::s
         std::exit(1);
     }
     std::size_t written = 0;
-    while (written < size) {
-        auto count = ::write(fd, bytes + written, size - written);
+    while (written < bytes.size) {
+        auto count = ::write(fd, bytes.data.get() + written, bytes.size - written);
         if (count <= 0)
             break;
         written += static_cast<std::size_t>(count);
@@ -71,19 +86,25 @@ double since(Clock::time_point start)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fputs("usage: read <file> <runs> | save <source> <target> <runs>\n", stderr);
+        std::fputs("usage: read|read-unbacked <file> <runs> | save|read-save <source> <target> <runs>\n", stderr);
         return 2;
     }
     std::string mode = argv[1];
-    bool save = mode == "save";
+    bool save = mode == "save" || mode == "read-save";
     int runs = std::atoi(argv[save ? 4 : 3]);
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        std::size_t size = 0;
+        if (mode == "save") {
+            auto bytes = read_fresh(argv[2], true);
+            auto start = Clock::now();
+            write_replace(argv[3], bytes);
+            times.push_back(since(start));
+            continue;
+        }
         auto start = Clock::now();
-        auto bytes = read_fresh(argv[2], size);
+        auto bytes = read_fresh(argv[2], mode == "read");
         if (save)
-            write_replace(argv[3], bytes.get(), size);
+            write_replace(argv[3], bytes);
         times.push_back(since(start));
     }
     std::printf("{\"ms\": [");

@@ -6,6 +6,11 @@ if(KELVORAN_BUILD_SHELL)
   target_link_libraries(kelvoran_bench_bare_shell PRIVATE PkgConfig::BENCH_WEBKIT)
   add_executable(kelvoran_bench_bare_forwarder ${CMAKE_CURRENT_LIST_DIR}/bare_forwarder.c)
   target_link_libraries(kelvoran_bench_bare_forwarder PRIVATE PkgConfig::BENCH_WEBKIT)
+  # The same forwarder as a plain GApplication with GIO alone, as the program's launcher is.
+  pkg_check_modules(BENCH_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  add_executable(kelvoran_bench_bare_forwarder_gio ${CMAKE_CURRENT_LIST_DIR}/bare_forwarder.c)
+  target_compile_definitions(kelvoran_bench_bare_forwarder_gio PRIVATE BARE_FORWARDER_GIO_ONLY)
+  target_link_libraries(kelvoran_bench_bare_forwarder_gio PRIVATE PkgConfig::BENCH_GIO)
   # The same forwarder with WebKit's libraries loaded: how much of a second launch they take.
   add_executable(kelvoran_bench_bare_forwarder_webkit ${CMAKE_CURRENT_LIST_DIR}/bare_forwarder.c)
   target_compile_definitions(kelvoran_bench_bare_forwarder_webkit PRIVATE BARE_FORWARDER_WITH_WEBKIT)

@@ -1,6 +1,7 @@
 """Start-up, second-launch and resident-memory figures of the real program, each against a bare
 program measured in the same run: a bare WebKitGTK shell (one window, a two-file page, one first
-request) and a bare GtkApplication forwarder. The program writes its milestones to the file named
+request) and a bare GApplication forwarder that links GIO alone, as the program's launcher does
+(the GtkApplication forwarder of earlier rounds beside it). The program writes its milestones to the file named
 by KELVORAN_BENCH_LOG; exec is taken here, just before the process is started. Run through
 scripts/bench (an isolated display and session bus; see run_isolated.py of the e2e tests)."""
 import os
@@ -14,6 +15,8 @@ from harness import PROGRAM, ROOT, child_of, start_window_manager, wait_for, wri
 RUNS = int(os.environ.get('KELVORAN_BENCH_RUNS', '5'))
 BARE_SHELL = os.environ['KELVORAN_BENCH_BARE_SHELL']
 BARE_FORWARDER = os.environ['KELVORAN_BENCH_BARE_FORWARDER']
+# The yardstick of a second launch: the same forwarder as a plain GApplication, GIO only.
+BARE_FORWARDER_GIO = os.environ['KELVORAN_BENCH_BARE_FORWARDER_GIO']
 # The same forwarder with WebKit's libraries loaded, as the program has them.
 BARE_FORWARDER_WEBKIT = os.environ.get('KELVORAN_BENCH_BARE_FORWARDER_WEBKIT')
 SETTLE_S = 2.0  # after start-up, before resident memory is read
@@ -166,6 +169,9 @@ def main():
     new_exit, new_routed = second_launches([PROGRAM], log, fresh)
     stop(primary)
 
+    bare_primary, _, _ = launch([BARE_FORWARDER_GIO], 'BARE_FORWARDER_LOG', bare_log, 'started')
+    gio_exit, gio_routed = second_launches([BARE_FORWARDER_GIO, document], bare_log)
+    stop(bare_primary)
     bare_primary, _, _ = launch([BARE_FORWARDER], 'BARE_FORWARDER_LOG', bare_log, 'started')
     bare_exit, bare_routed = second_launches([BARE_FORWARDER, document], bare_log)
     stop(bare_primary)
@@ -174,10 +180,12 @@ def main():
         webkit_exit, webkit_routed = second_launches([BARE_FORWARDER_WEBKIT, document], bare_log)
         stop(bare_primary)
 
-    row('second launch, open path: exec to exit', held_exit, bare_exit, 1.25)
-    row('second launch, open path: exec to routed', held_routed, bare_routed)
-    row('second launch, new path: exec to exit', new_exit, bare_exit, 1.25)
-    row('second launch, new path: exec to routed', new_routed, bare_routed)
+    row('second launch, open path: exec to exit', held_exit, gio_exit, 1.1)
+    row('second launch, open path: exec to routed', held_routed, gio_routed)
+    row('second launch, new path: exec to exit', new_exit, gio_exit, 1.1)
+    row('second launch, new path: exec to routed', new_routed, gio_routed)
+    row('GtkApplication forwarder: exec to exit', bare_exit, gio_exit)
+    row('second launch, open path, vs the GTK forwarder', held_exit, bare_exit)
     if BARE_FORWARDER_WEBKIT:
         row('forwarder with WebKit loaded: exec to exit', webkit_exit, bare_exit)
         row('second launch, open path, vs that', held_exit, webkit_exit)
