@@ -2,6 +2,7 @@
 
 // How the host names, admits and writes document files. Stateless; safe on any thread.
 
+#include "host/system/file_write.h"
 #include "host/system/folder.h"
 #include "host/system/text.h"
 
@@ -65,6 +66,12 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& targe
 // write is refused with the write failure and left alone.
 std::expected<void, std::string> write_atomic_in(const system::Folder& folder, system::NativeView name,
                                                  std::span<const std::uint8_t> bytes);
+
+#ifndef _WIN32
+// The same, the temporary file filled by `fill` (see system::replace_in_folder_filled).
+std::expected<void, std::string> write_atomic_filled_in(const system::Folder& folder, system::NativeView name,
+                                                        const system::FileFiller& fill);
+#endif
 
 inline constexpr std::string_view kTemporarySuffix = ".kelvoran-tmp";
 

@@ -110,6 +110,12 @@ public:
 #endif
     std::expected<void, Message> save_over(std::string_view label, const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes);
+#ifndef _WIN32
+    // `save_over` of `size` bytes that `fill` puts into the new file itself (a writer in another
+    // process): the same checks in the same order, and `fill` is called only once they all pass.
+    std::expected<void, Message> save_over_filled(std::string_view label, const std::filesystem::path& path,
+                                                  std::uint64_t size, const system::FileFiller& fill);
+#endif
 
 private:
     std::shared_ptr<Dialogs> dialogs_;

@@ -193,14 +193,17 @@ std::expected<OpenedDocument, Message> Host::open_for_read(std::string_view labe
 }
 #endif
 
-std::expected<void, Message> Host::save_over(std::string_view label, const std::filesystem::path& path,
-                                             std::span<const std::uint8_t> bytes)
+namespace {
+
+// The granted file that a save of `size` bytes may replace, or why not.
+std::expected<GrantedFile, Message> save_over_target(Host& host, std::string_view label,
+                                                     const std::filesystem::path& path, std::uint64_t size)
 {
     // The grant comes first, so an empty save to a foreign path is refused as foreign.
-    auto granted = hold_granted(*this, label, path, kSaveRefusal);
+    auto granted = hold_granted(host, label, path, kSaveRefusal);
     if (!granted)
         return std::unexpected(granted.error());
-    if (bytes.empty())
+    if (size == 0)
         return std::unexpected("빈 내용은 저장하지 않아요.");
     // Only over the file itself: a file gone since the test is not made anew, and a link put in
     // its place is not the granted file.
@@ -209,7 +212,29 @@ std::expected<void, Message> Host::save_over(std::string_view label, const std::
         return std::unexpected("경로를 찾을 수 없어요: " + error_text(info.error()));
     if (info->kind == system::EntryKind::Link)
         return std::unexpected(std::string(kSaveRefusal));
-    return write_atomic_in(granted->folder, granted->name, bytes);
+    return granted;
 }
+
+} // namespace
+
+std::expected<void, Message> Host::save_over(std::string_view label, const std::filesystem::path& path,
+                                             std::span<const std::uint8_t> bytes)
+{
+    auto target = save_over_target(*this, label, path, bytes.size());
+    if (!target)
+        return std::unexpected(target.error());
+    return write_atomic_in(target->folder, target->name, bytes);
+}
+
+#ifndef _WIN32
+std::expected<void, Message> Host::save_over_filled(std::string_view label, const std::filesystem::path& path,
+                                                    std::uint64_t size, const system::FileFiller& fill)
+{
+    auto target = save_over_target(*this, label, path, size);
+    if (!target)
+        return std::unexpected(target.error());
+    return write_atomic_filled_in(target->folder, target->name, fill);
+}
+#endif
 
 } // namespace kelvoran

@@ -145,16 +145,39 @@ system::NativeString temporary_name(system::NativeView name, std::size_t longest
     return shorter;
 }
 
-std::expected<void, std::string> write_atomic_in(const system::Folder& folder, system::NativeView name,
-                                                 std::span<const std::uint8_t> bytes)
+namespace {
+
+// Runs `replace(temporary name)` in turn with every other write to the same target.
+template <typename Replace>
+std::expected<void, std::string> replace_in_turn(const system::Folder& folder, system::NativeView name, Replace&& replace)
 {
     const system::NativeString temporary = temporary_name(name, system::longest_name(folder));
     TargetLocks::Guard guard(target_locks(), key_of(folder, temporary));
-    if (auto failure = system::replace_in_folder(folder, name, temporary, bytes))
+    if (std::optional<system::WriteFailure> failure = replace(temporary))
         return std::unexpected(with_error(failure->stage == system::WriteStage::Write ? kWriteFailed : kRenameFailed,
                                           failure->error));
     return {};
 }
+
+} // namespace
+
+std::expected<void, std::string> write_atomic_in(const system::Folder& folder, system::NativeView name,
+                                                 std::span<const std::uint8_t> bytes)
+{
+    return replace_in_turn(folder, name, [&](const system::NativeString& temporary) {
+        return system::replace_in_folder(folder, name, temporary, bytes);
+    });
+}
+
+#ifndef _WIN32
+std::expected<void, std::string> write_atomic_filled_in(const system::Folder& folder, system::NativeView name,
+                                                        const system::FileFiller& fill)
+{
+    return replace_in_turn(folder, name, [&](const system::NativeString& temporary) {
+        return system::replace_in_folder_filled(folder, name, temporary, fill);
+    });
+}
+#endif
 
 std::expected<void, std::string> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
 {

@@ -22,10 +22,11 @@ void reply(CommandRequest& request, Reply answer)
     request.responder.send(std::move(answer));
 }
 
-// The document bytes of `save_as` and `save_over`, which never travel as JSON.
-const ByteBuffer* raw_body(const CommandRequest& request)
+// The document bytes of `save_as` and `save_over`, which never travel as JSON, in memory. A body
+// still with the page is taken at once: the page waits until then.
+std::expected<const ByteBuffer*, Message> raw_body(CommandRequest& request)
 {
-    return std::get_if<ByteBuffer>(&request.body);
+    return raw_body_bytes(request);
 }
 
 constexpr std::string_view kNeedBytes = "파일 바이트가 와야 해요.";
@@ -106,10 +107,12 @@ void save_as(App& app, CommandRequest& request)
     auto name = request_header(request.headers, "x-name");
     if (!name)
         return reply(request, Reply::error(name.error()));
-    const auto* bytes = raw_body(request);
+    auto bytes = raw_body(request);
     if (!bytes)
+        return reply(request, Reply::error(bytes.error()));
+    if (!*bytes)
         return reply(request, Reply::error(kNeedBytes));
-    auto saved = app.host().save_as(request.window_label, *name, bytes->span());
+    auto saved = app.host().save_as(request.window_label, *name, (*bytes)->span());
     if (!saved)
         return reply(request, Reply::error(saved.error()));
     reply(request, *saved ? Reply::json_text(compact(nlohmann::json(**saved))) : Reply::null());
@@ -120,10 +123,24 @@ void save_over(App& app, CommandRequest& request)
     auto path = request_header(request.headers, "x-path");
     if (!path)
         return reply(request, Reply::error(path.error()));
-    const auto* bytes = raw_body(request);
+#ifndef _WIN32
+    // A body still with the page goes straight into the file that replaces the target, once the
+    // host's checks have passed; it never passes through memory here.
+    if (auto* pending = std::get_if<std::unique_ptr<PageBody>>(&request.body)) {
+        PageBody& body = **pending;
+        auto saved = app.host().save_over_filled(request.window_label, system::path_from_utf8(*path), body.size(),
+                                                 [&body](int file) { return body.fill(file); });
+        if (auto lost = body.lost(); !saved && lost)
+            return reply(request, Reply::error(*lost));
+        return reply(request, command_reply(saved));
+    }
+#endif
+    auto bytes = raw_body(request);
     if (!bytes)
+        return reply(request, Reply::error(bytes.error()));
+    if (!*bytes)
         return reply(request, Reply::error(kNeedBytes));
-    reply(request, command_reply(app.host().save_over(request.window_label, system::path_from_utf8(*path), bytes->span())));
+    reply(request, command_reply(app.host().save_over(request.window_label, system::path_from_utf8(*path), (*bytes)->span())));
 }
 
 void new_window(App& app, CommandRequest& request)

@@ -85,6 +85,17 @@ std::optional<std::string_view> CommandRequest::header(std::string_view name) co
     return header_value(headers, name);
 }
 
+std::expected<const ByteBuffer*, std::string> raw_body_bytes(CommandRequest& request)
+{
+    if (auto* pending = std::get_if<std::unique_ptr<PageBody>>(&request.body)) {
+        auto taken = (*pending)->take();
+        if (!taken)
+            return std::unexpected(taken.error());
+        request.body = std::move(*taken);
+    }
+    return std::get_if<ByteBuffer>(&request.body);
+}
+
 std::expected<std::string, std::string> string_argument(const CommandRequest& request, std::string_view key)
 {
     const auto* value = json_member(request, key);

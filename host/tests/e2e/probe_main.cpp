@@ -57,12 +57,20 @@ void reply_path(Responder& responder, const std::optional<std::filesystem::path>
     responder.send(path ? Reply::json_text(nlohmann::json(path->string()).dump()) : Reply::null());
 }
 
+// A raw body's length, in memory or still with the page.
+std::uint64_t raw_size(const CommandRequest& request)
+{
+    if (const auto* bytes = std::get_if<ByteBuffer>(&request.body))
+        return bytes->size();
+    return std::get<std::unique_ptr<PageBody>>(request.body)->size();
+}
+
 bool handle(App& app, CommandRequest& request)
 {
     const auto& command = request.command;
     nlohmann::json entry = {{"kind", "command"}, {"command", command}, {"window", request.window_label}};
     if (request.has_raw_body())
-        entry["bytes"] = std::get<ByteBuffer>(request.body).size();
+        entry["bytes"] = raw_size(request);
     else
         entry["body"] = std::get<nlohmann::json>(request.body);
     log_line(entry);
@@ -72,7 +80,7 @@ bool handle(App& app, CommandRequest& request)
         if (auto name = request.header("x-name"))
             answer["x-name"] = std::string(*name);
         if (request.has_raw_body())
-            answer["bytes"] = std::get<ByteBuffer>(request.body).size();
+            answer["bytes"] = raw_size(request);
         else
             answer["body"] = std::get<nlohmann::json>(request.body);
         request.responder.send(Reply::json_text(answer.dump()));
@@ -84,11 +92,13 @@ bool handle(App& app, CommandRequest& request)
             return true;
         }
         // Answered from a worker: replies may come from any thread.
-        auto bytes = std::make_shared<ByteBuffer>(std::move(std::get<ByteBuffer>(request.body)));
-        auto responder = std::make_shared<Responder>(std::move(request.responder));
-        app.spawn([bytes, responder] {
-            std::reverse(bytes->data(), bytes->data() + bytes->size());
-            responder->send(Reply::raw(std::move(*bytes)));
+        auto owned = std::make_shared<CommandRequest>(std::move(request));
+        app.spawn([owned] {
+            if (auto taken = raw_body_bytes(*owned); !taken)
+                return owned->responder.send(Reply::error(taken.error()));
+            auto& bytes = std::get<ByteBuffer>(owned->body);
+            std::reverse(bytes.data(), bytes.data() + bytes.size());
+            owned->responder.send(Reply::raw(std::move(bytes)));
         });
         return true;
     }

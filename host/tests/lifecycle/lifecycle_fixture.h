@@ -60,7 +60,7 @@ protected:
 
     static ByteBuffer bytes(std::string_view text) { return ByteBuffer::copy_of(text); }
 
-    using Body = std::variant<nlohmann::json, ByteBuffer>;
+    using Body = decltype(CommandRequest::body);
 
     static CommandRequest make_request(std::string command, std::string label, Body body = nlohmann::json::object(),
                                        std::vector<Header> headers = {})

@@ -6,6 +6,7 @@
 #include "host/system/text.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -31,5 +32,16 @@ struct WriteFailure {
 // - on any failure the new file is removed again, and `name` is left as it was.
 std::optional<WriteFailure> replace_in_folder(const Folder& folder, NativeView name, NativeView temporary,
                                               std::span<const std::uint8_t> bytes);
+
+#ifndef _WIN32
+// Fills the new file, given open for writing and empty, with the document: for bytes that
+// another process writes into the file itself. Answers the system's error when it could not;
+// whatever the file then holds is thrown away with it.
+using FileFiller = std::function<std::error_code(int file)>;
+
+// The same replacement, the new file filled by `fill` instead of written from memory.
+std::optional<WriteFailure> replace_in_folder_filled(const Folder& folder, NativeView name, NativeView temporary,
+                                                     const FileFiller& fill);
+#endif
 
 } // namespace kelvoran::system

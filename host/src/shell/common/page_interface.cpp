@@ -25,6 +25,15 @@ constexpr std::string_view kScript = R"JS((() => {
   const documentCommands = new Set(['read_file', 'save_as', 'save_over']);
   const unavailable = {};
 
+  // The benchmarks' marks, offered by the bridge only while the program writes its milestones.
+  let mark = null;
+  if (Object.prototype.hasOwnProperty.call(window, '__kelvoran_mark__')) {
+    const found = window.__kelvoran_mark__;
+    try { delete window.__kelvoran_mark__; } catch (_) { /* a page may mark too; nothing else */ }
+    if (typeof found === 'function') mark = found;
+    if (mark) mark('page-interface-run');
+  }
+
   function parseValue(text) {
     if (text === '') return null;
     try { return JSON.parse(text); } catch (_) { return text; }
@@ -49,6 +58,10 @@ constexpr std::string_view kScript = R"JS((() => {
 
   async function invoke(command, body, options) {
     if (typeof command !== 'string' || command === '') throw 'invoke needs a command name';
+    if (mark) {
+      mark('page-first-command-sent');
+      mark = null;
+    }
     const headers = {};
     let payload;
     if (body instanceof ArrayBuffer || ArrayBuffer.isView(body)) {

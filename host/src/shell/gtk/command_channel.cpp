@@ -181,13 +181,13 @@ void serve_command_request(CommandChannel& channel, WebKitURISchemeRequest* requ
 }
 
 void dispatch_command(CommandChannel& channel, std::string label, std::string command, std::vector<Header> headers,
-                      ByteBuffer body, Responder responder)
+                      ArrivedBody arrived, Responder responder)
 {
     if (command == "frontend_ready")
         mark_first(FirstMilestone::FrontendReady);
     else if (command == "read_file" && milestones_logged())
         responder = Responder([inner = std::make_shared<Responder>(std::move(responder))](Reply reply) {
-            mark_first(FirstMilestone::DocumentRead);
+            mark_first(FirstMilestone::DocumentOpened);
             inner->send(std::move(reply));
         });
     CommandRequest invocation;
@@ -195,7 +195,9 @@ void dispatch_command(CommandChannel& channel, std::string label, std::string co
     invocation.window_label = label;
     invocation.headers = std::move(headers);
     invocation.responder = std::move(responder);
-    if (is_raw_body(invocation.header("Content-Type"))) {
+    if (auto* pending = std::get_if<std::unique_ptr<PageBody>>(&arrived)) {
+        invocation.body = std::move(*pending);
+    } else if (auto& body = std::get<ByteBuffer>(arrived); is_raw_body(invocation.header("Content-Type"))) {
         invocation.body = std::move(body);
     } else if (!body.empty()) {
         auto json = parse_json_text(body.view());

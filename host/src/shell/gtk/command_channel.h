@@ -11,7 +11,9 @@
 #include "shell/gtk/shell_core.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
@@ -28,9 +30,12 @@ struct CommandChannel {
 // Answers one request of the ipc scheme. Event-loop thread.
 void serve_command_request(CommandChannel& channel, WebKitURISchemeRequest* request);
 
-// One admitted request, whichever route it came by: the body decoded as its Content-Type says,
-// then the shell's own commands, then the application's. Event-loop thread.
+// A request's body as it arrived: bytes, or a raw body still with the page (the descriptor route).
+using ArrivedBody = std::variant<ByteBuffer, std::unique_ptr<PageBody>>;
+
+// One admitted request, whichever route it came by: bytes decoded as its Content-Type says, then
+// the shell's own commands, then the application's. Event-loop thread.
 void dispatch_command(CommandChannel& channel, std::string label, std::string command, std::vector<Header> headers,
-                      ByteBuffer body, Responder responder);
+                      ArrivedBody body, Responder responder);
 
 } // namespace kelvoran

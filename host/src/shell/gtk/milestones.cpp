@@ -1,22 +1,12 @@
 #include "shell/gtk/milestones.h"
 
-#include <glib.h>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "shell/common/milestone_log.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace kelvoran {
 
 namespace {
-
-const char* log_file()
-{
-    static const char* const file = g_getenv("KELVORAN_BENCH_LOG");
-    return file && *file ? file : nullptr;
-}
 
 struct FirstTime {
     const char* name;
@@ -24,30 +14,18 @@ struct FirstTime {
 };
 
 // In the order of FirstMilestone.
-FirstTime first_times[] = {{"first-asset-request"}, {"frontend-ready"}, {"document-read"}};
+FirstTime first_times[] = {{"first-asset-request"}, {"frontend-ready"}, {"document-opened"}};
 
 } // namespace
 
 bool milestones_logged()
 {
-    return log_file() != nullptr;
+    return milestone_log_file() != nullptr;
 }
 
 void mark_milestone(const char* name)
 {
-    const char* file = log_file();
-    if (!file)
-        return;
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "%s %lld %lld\n", name, static_cast<long long>(g_get_monotonic_time()),
-                               static_cast<long long>(g_get_real_time()));
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof line)
-        return; // a name that long is no milestone
-    int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    (void)!::write(fd, line, static_cast<std::size_t>(length)); // one write: lines from threads never mix
-    ::close(fd);
+    append_milestone(milestone_log_file(), name);
 }
 
 void mark_first(FirstMilestone milestone)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The milestones of a start that the benchmarks time from outside. With KELVORAN_BENCH_LOG naming
-// a file, each appears in it as a line "<name> <monotonic µs> <wall-clock µs>"; without it nothing
-// is written: the program has no diagnostics of its own.
+// The host's milestones of a start that the benchmarks time from outside, written as
+// shell/common/milestone_log.h says: only when KELVORAN_BENCH_LOG names a file. The web-process
+// bridge writes the page's own (document-read: the page has the bytes of its first read_file).
 
 namespace kelvoran {
 
@@ -12,8 +12,9 @@ bool milestones_logged();
 // Writes the milestone `name` now. Any thread.
 void mark_milestone(const char* name);
 
-// The milestones that count only the first time they happen.
-enum class FirstMilestone { AssetRequest, FrontendReady, DocumentRead };
+// The milestones that count only the first time they happen. DocumentOpened: the host has
+// answered the first read_file (on the descriptor route: opened the file for the page).
+enum class FirstMilestone { AssetRequest, FrontendReady, DocumentOpened };
 void mark_first(FirstMilestone milestone);
 
 } // namespace kelvoran

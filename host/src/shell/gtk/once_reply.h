@@ -1,8 +1,9 @@
 #pragma once
 
 // The one reply of one page request, whichever route the request came by: sent at most once, and
-// always finished on the event-loop thread. Whoever holds the last reference without having sent
-// answers the shell's "not answered" error, so every request is finished exactly once.
+// finished on the event-loop thread when its route needs that (WebKit's objects), otherwise on
+// whichever thread answers. Whoever holds the last reference without having sent answers the
+// shell's "not answered" error, so every request is finished exactly once.
 
 #include "shell/command.h"
 #include "shell/common/ipc_protocol.h"
@@ -20,7 +21,8 @@ namespace kelvoran {
 template <typename Answer>
 class OnceReply {
 public:
-    // `finish` runs once, on the event-loop thread, and finishes the request with the answer.
+    // `finish` runs once and finishes the request with the answer: on the event-loop thread of
+    // `queue`, or, without a queue, on the thread that answers.
     OnceReply(std::shared_ptr<MainQueue> queue, std::string command, std::function<void(Answer&)> finish)
         : queue_(std::move(queue))
         , command_(std::move(command))
@@ -45,7 +47,7 @@ public:
 private:
     void deliver(Answer answer)
     {
-        if (queue_->on_loop_thread()) {
+        if (!queue_ || queue_->on_loop_thread()) {
             finish_(answer);
             return;
         }

@@ -1,22 +1,34 @@
 // Runs inside the web process. Gives the application page's top frame one bridge function that
-// carries a command to the host as a user message, with document bytes passed through a file
-// descriptor instead of the ipc scheme:
-// - a raw body goes down a socket whose other end travels with the message; the host reads it
-//   while this side writes, straight from the page's own buffer;
+// carries a command to the host as a user message, with document bytes passed through file
+// descriptors instead of the ipc scheme:
+// - a raw body stays in the page's own buffer until the host hands over the file it belongs in
+//   (for save_over the new file beside the document, after the host's checks); this side writes
+//   it there on the page's thread, so the page cannot change it on the way (body_writer.h);
 // - a raw reply arrives as a descriptor (the document file itself, opened read-only by the host
 //   after its checks, or a sealed in-memory file) and is read into an array buffer that
-//   JavaScript allocated, off the page's thread.
+//   JavaScript allocated: a small one at once, a large one off the page's thread.
+// The first document command also hands the host the page's own channel (descriptor_wire.h);
+// once the host has taken it, requests and replies go down it, past WebKit's messaging.
+// After a large document has come or gone, the JavaScript engine is asked to collect once the
+// page has been quiet for a moment, so that buffers the page let go return to the system.
 // The host decides everything about the request; this side only moves bytes.
 
 #include "host/system/memory.h"
+#include "shell/common/body_writer.h"
+#include "shell/common/descriptor_packet.h"
 #include "shell/common/descriptor_wire.h"
+#include "shell/common/milestone_log.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <gio/gunixfdlist.h>
+#include <glib-unix.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +39,15 @@ using kelvoran::WireReply;
 
 constexpr std::string_view kAppPagePrefix = "kelvoran://localhost/";
 
+// A reply this small is read on the page's thread: cheaper than handing it to another thread
+// and back (a few hundred microseconds from the file cache at most).
+constexpr std::size_t kReadOnPageThread = 4 * 1024 * 1024;
+
+// A document this large leaves enough behind, once the page drops it, to ask for a collection;
+// asked once the page has moved no document for this long.
+constexpr std::uint64_t kCollectAfterBytes = 8 * 1024 * 1024;
+constexpr guint kQuietMilliseconds = 1000;
+
 struct BridgeData {
     WebKitWebExtension* extension;
     guint64 page_id;
@@ -36,7 +57,50 @@ struct BridgeData {
 struct Pending {
     JSCValue* settle;
     std::string command;
+    WebKitWebExtension* extension;
+    guint64 page_id;
+    std::uint64_t body_size = 0; // a raw body's length
 };
+
+// ---- asking the engine to collect ----
+
+struct Collection {
+    WebKitWebExtension* extension = nullptr;
+    guint64 page_id = 0;
+    guint timer = 0;
+};
+
+Collection collection;
+
+gboolean collect_now(gpointer)
+{
+    collection.timer = 0;
+    WebKitWebPage* page = webkit_web_extension_get_page(collection.extension, collection.page_id);
+    if (!page)
+        return G_SOURCE_REMOVE;
+    // The engine's own collection call wants the frame's global context, which WebKit's GLib
+    // interface hands out only by its older name.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (context)
+        JSGarbageCollect(context);
+    return G_SOURCE_REMOVE;
+}
+
+// A document of `size` bytes has just come or gone on `page`.
+void document_moved(WebKitWebExtension* extension, guint64 page_id, std::uint64_t size)
+{
+    if (size < kCollectAfterBytes && !collection.timer)
+        return;
+    collection.extension = extension;
+    collection.page_id = page_id;
+    if (collection.timer)
+        g_source_remove(collection.timer);
+    collection.timer = g_timeout_add(kQuietMilliseconds, &collect_now, nullptr);
+}
+
+// ---- settling the page's promise ----
 
 void settle(JSCValue* callback, const char* kind, JSCValue* value)
 {
@@ -80,7 +144,7 @@ struct ReplyRead {
     std::size_t capacity = 0;
     std::size_t filled = 0;
     int error = 0;
-    bool grew = false; // the worker found more than fits
+    bool grew = false; // the read found more than fits
 };
 
 void start_read(ReplyRead* read);
@@ -110,9 +174,9 @@ bool allocate(ReplyRead* read, std::size_t capacity)
     return true;
 }
 
-void read_worker(GTask*, gpointer, gpointer task_data, GCancellable*)
+// Reads into the buffer until it is full or the file ends. Any thread.
+void fill_buffer(ReplyRead* read)
 {
-    auto* read = static_cast<ReplyRead*>(task_data);
     // The buffer was sized from the file the host opened: every byte of it is about to be read.
     kelvoran::system::prefault_for_writing(read->data + read->filled, read->capacity - read->filled);
     while (read->filled < read->capacity) {
@@ -167,6 +231,9 @@ void end_read(ReplyRead* read)
         JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
         settle(pending->settle, "bytes", buffer);
         g_object_unref(buffer);
+        if (pending->command == "read_file")
+            kelvoran::append_milestone(kelvoran::milestone_log_file(), "document-read");
+        document_moved(pending->extension, pending->page_id, read->filled);
     }
     if (read->array)
         g_object_unref(read->array);
@@ -174,9 +241,9 @@ void end_read(ReplyRead* read)
     finish(pending);
 }
 
-void on_read_done(GObject*, GAsyncResult*, gpointer data)
+// The buffer is as full as the file allows: done, or grown for a file that grew. Page's thread.
+void read_filled(ReplyRead* read)
 {
-    auto* read = static_cast<ReplyRead*>(data);
     if (read->error || !read->grew)
         return end_read(read);
     read->grew = false;
@@ -187,18 +254,31 @@ void on_read_done(GObject*, GAsyncResult*, gpointer data)
     start_read(read);
 }
 
+void read_worker(GTask*, gpointer, gpointer task_data, GCancellable*)
+{
+    fill_buffer(static_cast<ReplyRead*>(task_data));
+}
+
+void on_read_done(GObject*, GAsyncResult*, gpointer data)
+{
+    read_filled(static_cast<ReplyRead*>(data));
+}
+
 void start_read(ReplyRead* read)
 {
+    if (read->capacity - read->filled <= kReadOnPageThread) {
+        fill_buffer(read);
+        return read_filled(read);
+    }
     GTask* task = g_task_new(nullptr, nullptr, &on_read_done, read);
     g_task_set_task_data(task, read, nullptr);
     g_task_run_in_thread(task, &read_worker);
     g_object_unref(task);
 }
 
-void receive_bytes(Pending* pending, WebKitUserMessage* reply, guint64 announced)
+// `fd` (now this side's to close) holds the reply's bytes.
+void receive_bytes(Pending* pending, int fd, guint64 announced)
 {
-    GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
-    int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
     if (fd < 0) {
         settle_text(pending->settle, "failed", "command " + pending->command + " lost its reply");
         return finish(pending);
@@ -217,6 +297,29 @@ void receive_bytes(Pending* pending, WebKitUserMessage* reply, guint64 announced
 
 // ---- the reply ----
 
+// The reply to `pending` with its parameters, whichever way it came; `fd` (the reply's
+// descriptor, or -1) is this side's to close.
+void answer_with(Pending* pending, GVariant* parameters, int fd)
+{
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kelvoran::kReplyParameters.data()))) {
+        if (fd >= 0)
+            ::close(fd);
+        settle_text(pending->settle, "failed", "command " + pending->command + " got a reply it cannot read");
+        return finish(pending);
+    }
+    guint8 kind = 0;
+    const char* json = nullptr;
+    guint64 size = 0;
+    g_variant_get(parameters, "(y&st)", &kind, &json, &size);
+    if (kind == static_cast<guint8>(WireReply::Bytes))
+        return receive_bytes(pending, fd, size);
+    if (fd >= 0)
+        ::close(fd);
+    settle_text(pending->settle, kind == static_cast<guint8>(WireReply::Json) ? "json" : "error", json);
+    document_moved(pending->extension, pending->page_id, pending->body_size);
+    finish(pending);
+}
+
 void on_reply(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto* pending = static_cast<Pending*>(data);
@@ -233,48 +336,157 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data)
             settle_text(pending->settle, "failed", "command " + pending->command + " could not reach the host: " + text);
         return finish(pending);
     }
-    GVariant* parameters = webkit_user_message_get_parameters(reply);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kelvoran::kReplyParameters.data()))) {
-        g_object_unref(reply);
-        settle_text(pending->settle, "failed", "command " + pending->command + " got a reply it cannot read");
-        return finish(pending);
-    }
-    guint8 kind = 0;
-    const char* json = nullptr;
-    guint64 size = 0;
-    g_variant_get(parameters, "(y&st)", &kind, &json, &size);
-    if (kind == static_cast<guint8>(WireReply::Bytes)) {
-        receive_bytes(pending, reply, size);
-    } else {
-        settle_text(pending->settle, kind == static_cast<guint8>(WireReply::Json) ? "json" : "error", json);
-        finish(pending);
-    }
+    GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+    int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+    answer_with(pending, webkit_user_message_get_parameters(reply), fd);
     g_object_unref(reply);
 }
 
-// ---- the request ----
+// ---- the page's own channel ----
 
-// Writes the page's bytes into the socket, on the page's thread: the page cannot change them
-// while they go, so the host saves exactly what was handed over. The host reads concurrently.
-void send_body(int fd, const guint8* data, std::size_t size)
+struct PageChannel {
+    enum class State { None, Opening, Open, Gone };
+    State state = State::None;
+    int socket = -1;
+    guint watch = 0;
+    guint64 next_id = 1;
+    std::map<guint64, Pending*> waiting;
+};
+
+// One per page of this process, by page id.
+std::map<guint64, PageChannel> page_channels;
+
+// The channel is gone: what waits on it hears so, unless its page went too.
+void end_channel(guint64 page_id, bool settle_waiting)
 {
-    std::size_t sent = 0;
-    while (sent < size) {
-        ssize_t count = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return; // the host stopped reading; it answers with its own error
-        sent += static_cast<std::size_t>(count);
+    auto found = page_channels.find(page_id);
+    if (found == page_channels.end())
+        return;
+    PageChannel& channel = found->second;
+    if (channel.watch)
+        g_source_remove(channel.watch);
+    channel.watch = 0;
+    if (channel.socket >= 0)
+        ::close(channel.socket);
+    channel.socket = -1;
+    channel.state = PageChannel::State::Gone;
+    auto waiting = std::move(channel.waiting);
+    channel.waiting.clear();
+    for (auto& [id, pending] : waiting) {
+        if (settle_waiting)
+            settle_text(pending->settle, "failed", "command " + pending->command + " could not reach the host");
+        finish(pending);
     }
 }
+
+gboolean on_channel_readable(gint, GIOCondition, gpointer data)
+{
+    auto page_id = static_cast<guint64>(GPOINTER_TO_SIZE(data));
+    PageChannel& channel = page_channels[page_id];
+    std::vector<std::uint8_t> buffer(kelvoran::kChannelPacketLimit);
+    kelvoran::ReceivedPacket packet = kelvoran::receive_packet(channel.socket, buffer);
+    if (packet.length <= 0) {
+        if (packet.fd >= 0)
+            ::close(packet.fd);
+        channel.watch = 0; // removed by returning
+        end_channel(page_id, true);
+        return G_SOURCE_REMOVE;
+    }
+    GBytes* bytes = g_bytes_new(buffer.data(), static_cast<gsize>(packet.length));
+    GVariant* reply = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(kelvoran::kChannelReply.data()), bytes, FALSE));
+    g_bytes_unref(bytes);
+    guint64 id = 0;
+    GVariant* parameters = nullptr;
+    g_variant_get(reply, "(t@(yst))", &id, &parameters);
+    auto found = channel.waiting.find(id);
+    if (found == channel.waiting.end() || packet.cut) {
+        if (packet.fd >= 0)
+            ::close(packet.fd); // no request of ours
+    } else {
+        Pending* pending = found->second;
+        channel.waiting.erase(found);
+        answer_with(pending, parameters, packet.fd);
+    }
+    g_variant_unref(parameters);
+    g_variant_unref(reply);
+    return G_SOURCE_CONTINUE;
+}
+
+void on_channel_taken(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto page_id = static_cast<guint64>(GPOINTER_TO_SIZE(data));
+    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+    gboolean taken = FALSE;
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))
+        g_variant_get(parameters, "(b)", &taken);
+    if (reply)
+        g_object_unref(reply);
+    auto found = page_channels.find(page_id);
+    if (found == page_channels.end() || found->second.state != PageChannel::State::Opening)
+        return;
+    if (!taken)
+        return end_channel(page_id, true);
+    found->second.state = PageChannel::State::Open;
+    found->second.watch = g_unix_fd_add(found->second.socket, G_IO_IN, &on_channel_readable, GSIZE_TO_POINTER(page_id));
+}
+
+void on_page_gone(gpointer data, GObject*)
+{
+    auto page_id = static_cast<guint64>(GPOINTER_TO_SIZE(data));
+    end_channel(page_id, false);
+    page_channels.erase(page_id);
+}
+
+// The page's channel, handed to the host on first use; until the host has taken it, requests
+// go as user messages.
+PageChannel& channel_of(WebKitWebPage* page, guint64 page_id)
+{
+    PageChannel& channel = page_channels[page_id];
+    if (channel.state != PageChannel::State::None)
+        return channel;
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        channel.state = PageChannel::State::Gone;
+        return channel;
+    }
+    channel.socket = ends[0];
+    channel.state = PageChannel::State::Opening;
+    g_object_weak_ref(G_OBJECT(page), &on_page_gone, GSIZE_TO_POINTER(page_id));
+    GUnixFDList* fds = g_unix_fd_list_new();
+    g_unix_fd_list_append(fds, ends[1], nullptr); // the list keeps its own copy
+    ::close(ends[1]);
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kelvoran::kChannelMessage.data(), nullptr, fds);
+    g_object_unref(fds);
+    webkit_web_page_send_message_to_view(page, message, nullptr, &on_channel_taken, GSIZE_TO_POINTER(page_id));
+    return channel;
+}
+
+// Sends the request down the page's channel; false when it cannot go that way.
+bool send_on_channel(PageChannel& channel, Pending* pending, GVariant* parameters, int body_channel)
+{
+    guint64 id = channel.next_id++;
+    GVariant* packet = g_variant_ref_sink(g_variant_new("(t@(sssbt))", id, parameters));
+    std::vector<std::uint8_t> bytes(g_variant_get_size(packet));
+    g_variant_store(packet, bytes.data());
+    g_variant_unref(packet);
+    if (bytes.size() > kelvoran::kChannelPacketLimit)
+        return false;
+    channel.waiting[id] = pending;
+    if (kelvoran::send_packet(channel.socket, bytes, body_channel))
+        return true;
+    channel.waiting.erase(id);
+    return false;
+}
+
+// ---- the request ----
 
 void bridge(const char* command, const char* headers, const char* json, JSCValue* raw, JSCValue* callback,
             BridgeData* data)
 {
     if (!callback || !jsc_value_is_function(callback))
         return;
-    auto* pending = new Pending{JSC_VALUE(g_object_ref(callback)), command ? command : ""};
+    auto* pending = new Pending{JSC_VALUE(g_object_ref(callback)), command ? command : "", data->extension, data->page_id};
     WebKitWebPage* page = webkit_web_extension_get_page(data->extension, data->page_id);
     if (!page || !command) {
         settle_empty(pending->settle, "unavailable");
@@ -286,32 +498,73 @@ void bridge(const char* command, const char* headers, const char* json, JSCValue
     bool raw_body = raw && jsc_value_is_typed_array(raw);
     if (raw_body)
         bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(raw, &size));
+    pending->body_size = size;
 
-    GUnixFDList* fds = nullptr;
     int ends[2] = {-1, -1};
-    if (raw_body) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-            settle_empty(pending->settle, "unavailable");
-            return finish(pending);
-        }
-        int buffer = 4 * 1024 * 1024;
-        setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-        fds = g_unix_fd_list_new();
-        g_unix_fd_list_append(fds, ends[1], nullptr); // the list keeps its own copy
-        ::close(ends[1]);
+    if (raw_body && ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        settle_empty(pending->settle, "unavailable");
+        return finish(pending);
     }
-    GVariant* parameters = g_variant_new(kelvoran::kInvokeParameters.data(), command, headers ? headers : "{}",
-                                         json ? json : "", raw_body, static_cast<guint64>(size));
-    WebKitUserMessage* message =
-        fds ? webkit_user_message_new_with_fd_list(kelvoran::kInvokeMessage.data(), parameters, fds)
-            : webkit_user_message_new(kelvoran::kInvokeMessage.data(), parameters);
-    webkit_web_page_send_message_to_view(page, message, nullptr, &on_reply, pending);
-    if (fds)
-        g_object_unref(fds);
+    GVariant* parameters = g_variant_ref_sink(g_variant_new(kelvoran::kInvokeParameters.data(), command,
+                                                            headers ? headers : "{}", json ? json : "", raw_body,
+                                                            static_cast<guint64>(size)));
+    PageChannel& channel = channel_of(page, data->page_id);
+    if (channel.state != PageChannel::State::Open || !send_on_channel(channel, pending, parameters, ends[1])) {
+        GUnixFDList* fds = nullptr;
+        if (raw_body) {
+            fds = g_unix_fd_list_new();
+            g_unix_fd_list_append(fds, ends[1], nullptr); // the list keeps its own copy
+        }
+        WebKitUserMessage* message =
+            fds ? webkit_user_message_new_with_fd_list(kelvoran::kInvokeMessage.data(), parameters, fds)
+                : webkit_user_message_new(kelvoran::kInvokeMessage.data(), parameters);
+        webkit_web_page_send_message_to_view(page, message, nullptr, &on_reply, pending);
+        if (fds)
+            g_object_unref(fds);
+    }
+    g_variant_unref(parameters);
     if (raw_body) {
-        send_body(ends[0], bytes, size);
+        ::close(ends[1]);
+        kelvoran::write_body_when_asked(ends[0], bytes, size);
         ::close(ends[0]);
     }
+}
+
+// ---- the benchmarks' marks (only with KELVORAN_BENCH_LOG) ----
+
+// The page interface marks with names of its own; anything but lower-case words is no milestone.
+void page_mark(const char* name, gpointer)
+{
+    if (!name || !*name)
+        return;
+    for (const char* c = name; *c; ++c) {
+        if (!(*c >= 'a' && *c <= 'z') && *c != '-')
+            return;
+    }
+    kelvoran::append_milestone(kelvoran::milestone_log_file(), name);
+}
+
+gboolean on_send_request(WebKitWebPage*, WebKitURIRequest*, WebKitURIResponse*, gpointer)
+{
+    static bool seen = false;
+    if (!seen) {
+        seen = true;
+        kelvoran::append_milestone(kelvoran::milestone_log_file(), "web-first-request-sent");
+    }
+    return FALSE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+{
+    g_signal_connect(page, "send-request", G_CALLBACK(&on_send_request), nullptr);
+}
+
+void define_function(JSCContext* context, std::string_view name, JSCValue* function)
+{
+    JSCValue* global = jsc_context_get_global_object(context);
+    jsc_value_object_define_property_data(global, name.data(), JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+    g_object_unref(global);
+    g_object_unref(function);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -324,14 +577,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     auto* data = new BridgeData{extension, webkit_web_page_get_id(page)};
-    JSCValue* function = jsc_value_new_function(
-        context, nullptr, G_CALLBACK(&bridge), data, [](gpointer p) { delete static_cast<BridgeData*>(p); }, G_TYPE_NONE,
-        5, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-    JSCValue* global = jsc_context_get_global_object(context);
-    jsc_value_object_define_property_data(global, kelvoran::kBridgeProperty.data(), JSC_VALUE_PROPERTY_CONFIGURABLE,
-                                          function);
-    g_object_unref(global);
-    g_object_unref(function);
+    define_function(context, kelvoran::kBridgeProperty,
+                    jsc_value_new_function(
+                        context, nullptr, G_CALLBACK(&bridge), data,
+                        [](gpointer p) { delete static_cast<BridgeData*>(p); }, G_TYPE_NONE, 5, G_TYPE_STRING,
+                        G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+    if (kelvoran::milestone_log_file())
+        define_function(context, kelvoran::kMarkProperty,
+                        jsc_value_new_function(context, nullptr, G_CALLBACK(&page_mark), nullptr, nullptr, G_TYPE_NONE,
+                                               1, G_TYPE_STRING));
     g_object_unref(context);
 }
 
@@ -341,4 +595,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
 {
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&on_window_object_cleared),
                      extension);
+    if (const char* log = kelvoran::milestone_log_file()) {
+        kelvoran::append_milestone(log, "web-extension-loaded");
+        g_signal_connect(extension, "page-created", G_CALLBACK(&on_page_created), nullptr);
+    }
 }

@@ -69,6 +69,12 @@ std::error_code write_all(int fd, std::span<const std::uint8_t> bytes)
 std::optional<WriteFailure> replace_in_folder(const Folder& folder, NativeView name, NativeView temporary,
                                               std::span<const std::uint8_t> bytes)
 {
+    return replace_in_folder_filled(folder, name, temporary, [bytes](int file) { return write_all(file, bytes); });
+}
+
+std::optional<WriteFailure> replace_in_folder_filled(const Folder& folder, NativeView name, NativeView temporary,
+                                                     const FileFiller& fill)
+{
     const int dir = folder.native();
     const std::string target(name);
     const std::string fresh(temporary);
@@ -92,7 +98,7 @@ std::optional<WriteFailure> replace_in_folder(const Folder& folder, NativeView n
         return WriteFailure{stage, error};
     };
 
-    if (auto error = write_all(file.get(), bytes))
+    if (auto error = fill(file.get()))
         return fail(WriteStage::Write, error);
     if (replacing) {
         // Best effort, owner first: a change of owner may clear the set-user-ID bits again.
