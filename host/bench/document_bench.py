@@ -56,11 +56,22 @@ SAVE = '''
   return times;'''
 
 
-def floor(mode, *args, batch=1):
+def floor(mode, *args, batch=1, runs=RUNS):
     """The plain program's milliseconds per run, each run the mean of `batch` calls."""
-    result = subprocess.run([FLOOR, mode, *args, str(RUNS * batch)], capture_output=True, text=True, check=True)
+    result = subprocess.run([FLOOR, mode, *args, str(runs * batch)], capture_output=True, text=True, check=True)
     times = json.loads(result.stdout)['ms']
     return [statistics.mean(times[i:i + batch]) for i in range(0, len(times), batch)]
+
+
+def in_turns(ours, theirs):
+    """Runs the two one run at a time, taking turns at going first, so that neither always
+    finds the other's dirty pages or freed memory before it: both lists of figures."""
+    mine, yardstick = [], []
+    for run in range(RUNS):
+        steps = [(ours, mine), (theirs, yardstick)]
+        for step, into in steps if run % 2 == 0 else reversed(steps):
+            into.extend(step())
+    return mine, yardstick
 
 
 def status_kib(pid, field):
@@ -114,14 +125,16 @@ def main():
     target = os.path.join(ROOT, 'floor.hwp')
     for size in SIZES:
         batch = BATCH if size <= SMALL else 1
-        # The page writes the document at this size, then both sides read and save it.
-        saves = driver.run(SAVE, document, RUNS, batch, size, timeout=900)['ok']
-        reads = driver.run(READ, document, RUNS, batch, size, timeout=900)['ok']
-        if not isinstance(reads, list) or not isinstance(saves, list):
-            print('the page failed: %s %s' % (reads, saves))
-            sys.exit(1)
-        floor_reads = floor('read', document, batch=batch)
-        floor_saves = floor('save', document, target, batch=batch)
+        def page(script):
+            times = driver.run(script, document, 1, batch, size, timeout=900)['ok']
+            if not isinstance(times, list):
+                print('the page failed: %s' % times)
+                sys.exit(1)
+            return times
+
+        # The page writes the document at this size, then both sides save and read it.
+        saves, floor_saves = in_turns(lambda: page(SAVE), lambda: floor('save', document, target, batch=batch, runs=1))
+        reads, floor_reads = in_turns(lambda: page(READ), lambda: floor('read', document, batch=batch, runs=1))
         former_reads = floor('read-unbacked', document, batch=batch)
         former_saves = floor('read-save', document, target, batch=batch)
         small_goal = 'within 1 ms' if size < MIB else 'within 2 ms'

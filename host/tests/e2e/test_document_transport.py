@@ -4,6 +4,8 @@ still refuse what they refused, a thousand reads leave no descriptor or mapping 
 process, and a program whose bridge cannot load still reads and saves over the ipc scheme."""
 import hashlib
 import shutil
+import signal
+import threading
 from harness import *
 
 start_window_manager()
@@ -39,7 +41,8 @@ SAVE = '''
 
 
 def expected_save(size):
-    return hashlib.sha256(bytes(i % 251 for i in range(size))).hexdigest()
+    cycle = bytes(range(251))
+    return hashlib.sha256(cycle * (size // 251) + cycle[:size % 251]).hexdigest()
 
 
 def program_pid(driver):
@@ -139,7 +142,59 @@ if pid and web:
         # mappings either way between runs); a leak of one mapping per read would add a thousand.
         check(maps_after <= maps_before + 400, '%s process: mappings do not grow (%d -> %d)'
               % (side, maps_before, maps_after))
+
+# The page hands its bytes over as they are when it calls: whatever it writes into its buffer
+# right after the call (before the save has answered) is not what gets saved.
+CHANGED_AFTER_CALL = '''
+  const bytes = new Uint8Array(arguments[1]).fill(1);
+  const saving = window.__KELVORAN__.invoke("save_over", bytes, {headers: {"x-path": encodeURIComponent(arguments[0])}});
+  bytes.fill(2);
+  await saving;
+  return "saved";'''
+size = 8 * 1024 * 1024
+check(driver.run(CHANGED_AFTER_CALL, small, size, timeout=60).get('ok') == 'saved', 'a save whose buffer changes after the call')
+check(sha256_of(small) == hashlib.sha256(b'\1' * size).hexdigest(), 'the file holds the bytes as they were at the call')
+
+
+def web_killed_while_saving(path, size):
+    """Kills the web process once the host has made the new file for a save of `size` bytes:
+    'intact', 'replaced' (the save won the race) or 'damaged'."""
+    before = sha256_of(path)
+    temporary = path + '.kelvoran-tmp'
+    web_pid = child_of(pid, 'WebKitWebProces')
+    stop = threading.Event()
+
+    def kill_when_made():
+        while not stop.is_set():
+            if os.path.exists(temporary):
+                os.kill(web_pid, signal.SIGKILL)
+                return
+
+    watcher = threading.Thread(target=kill_when_made)
+    watcher.start()
+    try:
+        driver.run(SAVE, path, size, False, timeout=60)
+    except RuntimeError:
+        pass  # the page is gone with its process
+    stop.set()
+    watcher.join()
+    wait_for(lambda: not os.path.exists(temporary), 10)
+    check(not os.path.exists(temporary), 'no temporary file is left once the web process is gone')
+    now = sha256_of(path)
+    return {before: 'intact', expected_save(size): 'replaced'}.get(now, 'damaged')
+
+
+# The web process dies while it writes the page's bytes into the host's new file: the document
+# stays as it was, nothing is left beside it, and the program lives on.
+if pid:
+    outcome = web_killed_while_saving(small, 256 * 1024 * 1024)
+    check(outcome == 'intact', 'a save whose web process was killed leaves the file whole: %s' % outcome)
+    check(process_alive(pid), 'the program outlives its web process')
 driver.quit()
+if pid and process_alive(pid):
+    # Its session may not end without a page: the program holds the application name until it goes.
+    os.kill(pid, signal.SIGTERM)
+    check(wait_for(lambda: not process_alive(pid), 10), 'the program ends')
 
 # ---- the same program where its bridge cannot load: the ipc scheme carries everything ----
 alone = os.path.join(ROOT, 'without-bridge')

@@ -5,8 +5,13 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
+#include <system_error>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace kelvoran::testing {
 namespace {
@@ -285,6 +290,124 @@ TEST_F(Commands, SaveOverWritesAGrantedFile)
     expect_json(call("save_over", "main", bytes("new contents"), {{"x-path", mine.string()}}), "null");
     EXPECT_EQ(read_text(mine), "new contents");
 }
+
+// A body still with the page, as the shell's descriptor route hands it on: it writes its bytes
+// into the file it is given, or, when `lost`, half of them and then tells that it was lost on
+// the way. It counts what was asked of it, and how many dialogs had been shown by then.
+class PageBodyStandIn final : public PageBody {
+public:
+    struct Asked {
+        std::vector<std::string> calls;
+        std::size_t dialogs_shown_before_take = 0;
+    };
+
+    PageBodyStandIn(std::string bytes, std::shared_ptr<Asked> asked, std::shared_ptr<ScriptedDialogs> dialogs,
+                    bool lost = false)
+        : bytes_(std::move(bytes))
+        , asked_(std::move(asked))
+        , dialogs_(std::move(dialogs))
+        , lose_(lost)
+    {
+    }
+
+    std::uint64_t size() const override { return bytes_.size(); }
+
+    std::expected<ByteBuffer, std::string> take() override
+    {
+        asked_->calls.push_back("take");
+        asked_->dialogs_shown_before_take = dialogs_->calls.size();
+        return ByteBuffer::copy_of(std::string_view(bytes_));
+    }
+
+#ifndef _WIN32
+    std::error_code fill(int file) override
+    {
+        asked_->calls.push_back("fill");
+        auto count = lose_ ? bytes_.size() / 2 : bytes_.size();
+        if (::write(file, bytes_.data(), count) != static_cast<ssize_t>(count))
+            return std::error_code(errno, std::system_category());
+        if (!lose_)
+            return {};
+        lost_ = "command save_over lost its request body: " + std::to_string(count) + " of " +
+                std::to_string(bytes_.size()) + " bytes arrived";
+        return std::make_error_code(std::errc::io_error);
+    }
+
+    std::optional<std::string> lost() const override { return lost_; }
+#endif
+
+private:
+    std::string bytes_;
+    std::shared_ptr<Asked> asked_;
+    std::shared_ptr<ScriptedDialogs> dialogs_;
+    bool lose_;
+    std::optional<std::string> lost_;
+};
+
+class PageBodyCommands : public Commands {
+protected:
+    std::shared_ptr<PageBodyStandIn::Asked> asked = std::make_shared<PageBodyStandIn::Asked>();
+
+    Body page_body(std::string bytes, bool lost = false)
+    {
+        return std::make_unique<PageBodyStandIn>(std::move(bytes), asked, dialogs, lost);
+    }
+};
+
+// Save-as shows a dialog, for as long as the user likes: the page must not wait behind it.
+TEST_F(PageBodyCommands, SaveAsTakesABodyStillWithThePageBeforeItsDialog)
+{
+    dialogs->answers.push_back(dir / "b.hwp");
+    auto result = call("save_as", "main", page_body("page bytes"), {{"x-name", "b.hwp"}});
+    expect_json(result, json_text(display(dir / "b.hwp")));
+    EXPECT_THAT(asked->calls, ElementsAre("take"));
+    EXPECT_EQ(asked->dialogs_shown_before_take, 0u);
+    EXPECT_EQ(read_text(dir / "b.hwp"), "page bytes");
+}
+
+#ifndef _WIN32
+TEST_F(PageBodyCommands, SaveOverHasABodyStillWithThePageWrittenStraightIntoTheNewFile)
+{
+    auto mine = granted("mine.hwp");
+    expect_json(call("save_over", "main", page_body("new contents"), {{"x-path", mine.string()}}), "null");
+    EXPECT_THAT(asked->calls, ElementsAre("fill"));
+    EXPECT_EQ(read_text(mine), "new contents");
+    EXPECT_FALSE(std::filesystem::exists(mine.string() + ".kelvoran-tmp"));
+}
+
+TEST_F(PageBodyCommands, SaveOverOfABodyLostOnTheWayAnswersTheShellsWordsAndKeepsTheFile)
+{
+    auto mine = granted("mine.hwp");
+    expect_error(call("save_over", "main", page_body("new contents", true), {{"x-path", mine.string()}}),
+                 "command save_over lost its request body: 6 of 12 bytes arrived");
+    EXPECT_EQ(read_text(mine), "contents of mine.hwp");
+    EXPECT_FALSE(std::filesystem::exists(mine.string() + ".kelvoran-tmp"));
+}
+
+// What the host refuses, it refuses before the page is asked for a byte.
+TEST_F(PageBodyCommands, SaveOverRefusedNeverAsksThePage)
+{
+    auto mine = granted("mine.hwp");
+    auto other = document("other.hwp");
+    const struct {
+        const char* what;
+        std::vector<Header> headers;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"no header", {}, "x", "요청에 x-path 가 없어요."},
+        {"a file never granted", {{"x-path", other.string()}}, "x", "열기 요청으로 들어온 파일에만 저장할 수 있어요."},
+        {"no bytes", {{"x-path", mine.string()}}, "", "빈 내용은 저장하지 않아요."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_error(call("save_over", "main", page_body(c.bytes), c.headers), c.message);
+    }
+    EXPECT_THAT(asked->calls, IsEmpty());
+    EXPECT_EQ(read_text(mine), "contents of mine.hwp");
+    EXPECT_EQ(read_text(other), "contents of other.hwp");
+}
+#endif
 
 TEST_F(Commands, ConfirmCloseDestroysADirtyWindowWithoutAskingAgain)
 {

@@ -140,5 +140,22 @@ TEST(PageInterface, TakesTheBridgeAwayFromThePage)
     EXPECT_EQ(page.run("String('__kelvoran_documents__' in window)"), "false");
 }
 
+// While the program writes its milestones, the bridge offers a mark function: the script takes it
+// out of the page's reach, marks its own run at once and its first command once.
+TEST(PageInterface, MarksItsRunAndItsFirstCommandWhenTheBridgeOffersMarks)
+{
+    PageContext page;
+    ASSERT_EQ(page.run("globalThis.marks = []; Object.defineProperty(window, '__kelvoran_mark__', "
+                       "{ value: (name) => marks.push(name), configurable: true }); 'set'"),
+              "set");
+    ASSERT_EQ(page.run(page_interface_script()), "undefined");
+    EXPECT_EQ(page.run("String('__kelvoran_mark__' in window)"), "false");
+    EXPECT_EQ(page.run("marks.join()"), "page-interface-run");
+    // No fetch here: the commands fail, but they were sent.
+    ASSERT_EQ(page.run("for (const c of ['frontend_ready', 'read_file']) window.__KELVORAN__.invoke(c).catch(() => {}); 'sent'"),
+              "sent");
+    EXPECT_EQ(page.run("marks.join()"), "page-interface-run,page-first-command-sent");
+}
+
 } // namespace
 } // namespace kelvoran
