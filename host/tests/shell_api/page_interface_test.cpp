@@ -129,27 +129,33 @@ TEST(PageInterface, DefinesTheGlobalOnce)
     }
 }
 
-// The web process's bridge function is taken out of the page's reach before any page script runs.
-TEST(PageInterface, TakesTheBridgeAwayFromThePage)
+// What the web process's bridge puts on the window for the script, as it does.
+void offer(PageContext& page, const std::string& name, const std::string& value)
 {
-    PageContext page;
-    ASSERT_EQ(page.run("Object.defineProperty(window, '__kelvoran_documents__', "
-                       "{ value: () => {}, configurable: true }); 'set'"),
+    ASSERT_EQ(page.run("Object.defineProperty(window, '" + name + "', { value: " + value + ", configurable: true }); 'set'"),
               "set");
-    ASSERT_EQ(page.run(page_interface_script()), "undefined");
-    EXPECT_EQ(page.run("String('__kelvoran_documents__' in window)"), "false");
 }
 
-// While the program writes its milestones, the bridge offers a mark function: the script takes it
-// out of the page's reach, marks its own run at once and its first command once.
-TEST(PageInterface, MarksItsRunAndItsFirstCommandWhenTheBridgeOffersMarks)
+// The bridge's document function, and its mark function while the program writes its
+// milestones, are taken out of the page's reach before any page script runs.
+TEST(PageInterface, TakesWhatTheBridgeOffersAwayFromThePage)
+{
+    for (const std::string name : {"__kelvoran_documents__", "__kelvoran_mark__"}) {
+        SCOPED_TRACE(name);
+        PageContext page;
+        offer(page, name, "() => {}");
+        ASSERT_EQ(page.run(page_interface_script()), "undefined");
+        EXPECT_EQ(page.run("String('" + name + "' in window)"), "false");
+    }
+}
+
+// With the mark function the script marks its own run at once and its first command once.
+TEST(PageInterface, MarksItsRunAndItsFirstCommand)
 {
     PageContext page;
-    ASSERT_EQ(page.run("globalThis.marks = []; Object.defineProperty(window, '__kelvoran_mark__', "
-                       "{ value: (name) => marks.push(name), configurable: true }); 'set'"),
-              "set");
+    ASSERT_EQ(page.run("globalThis.marks = []; 'ready'"), "ready");
+    offer(page, "__kelvoran_mark__", "(name) => marks.push(name)");
     ASSERT_EQ(page.run(page_interface_script()), "undefined");
-    EXPECT_EQ(page.run("String('__kelvoran_mark__' in window)"), "false");
     EXPECT_EQ(page.run("marks.join()"), "page-interface-run");
     // No fetch here: the commands fail, but they were sent.
     ASSERT_EQ(page.run("for (const c of ['frontend_ready', 'read_file']) window.__KELVORAN__.invoke(c).catch(() => {}); 'sent'"),
