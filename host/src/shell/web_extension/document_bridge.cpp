@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,19 +73,34 @@ struct Collection {
 
 Collection collection;
 
+using CollectCall = void (*)(JSContextRef);
+
+// The engine's declared collection call (JSGarbageCollect) only hastens a collection to come, and
+// in this web process none comes while the page is idle: the buffers it dropped stay. Its
+// synchronous collection is exported but left out of WebKit's headers, so it is looked up, and
+// the declared call stands in where it is missing.
+CollectCall collection_call()
+{
+    static const CollectCall call = [] {
+        void* found = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging");
+        return found ? reinterpret_cast<CollectCall>(found) : &JSGarbageCollect;
+    }();
+    return call;
+}
+
 gboolean collect_now(gpointer)
 {
     collection.timer = 0;
     WebKitWebPage* page = webkit_web_extension_get_page(collection.extension, collection.page_id);
     if (!page)
         return G_SOURCE_REMOVE;
-    // The engine's own collection call wants the frame's global context, which WebKit's GLib
+    // The engine's collection calls want the frame's global context, which WebKit's GLib
     // interface hands out only by its older name.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (context)
-        JSGarbageCollect(context);
+        collection_call()(context);
     return G_SOURCE_REMOVE;
 }
 
