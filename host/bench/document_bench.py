@@ -41,10 +41,18 @@ READ = '''
   }
   return times;'''
 
+# The page's document at this size, made once (as a page holds its document) and dropped after
+# the size's last save.
+DOCUMENT = '''
+  const size = arguments[0];
+  window.benchDocument = size ? new Uint8Array(size) : null;
+  for (let i = 0; size && i < size; i += 4096) window.benchDocument[i] = (i >> 12) & 255;  // every page touched
+  return size;'''
+
 SAVE = '''
   const [path, runs, batch, size] = arguments;
-  let bytes = new Uint8Array(size);
-  for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;  // touched, like a real document
+  const bytes = window.benchDocument;
+  if (!bytes || bytes.length !== size) return "no document of " + size + " bytes";
   const options = {headers: {"x-path": encodeURIComponent(path)}};
   const times = [];
   for (let run = 0; run < runs; run++) {
@@ -52,7 +60,6 @@ SAVE = '''
     for (let i = 0; i < batch; i++) await window.__KELVORAN__.invoke("save_over", bytes, options);
     times.push((performance.now() - start) / batch);
   }
-  bytes = null;
   return times;'''
 
 
@@ -64,12 +71,14 @@ def floor(mode, *args, batch=1, runs=RUNS):
 
 
 def in_turns(ours, theirs):
-    """Runs the two one run at a time, taking turns at going first, so that neither always
-    finds the other's dirty pages or freed memory before it: both lists of figures."""
+    """Runs the two one run at a time, taking turns at going first, so that neither always comes
+    after the other; each run starts with no dirty pages waiting to be written back, so that
+    none pays for the writes of the run before it. Both lists of figures."""
     mine, yardstick = [], []
     for run in range(RUNS):
         steps = [(ours, mine), (theirs, yardstick)]
         for step, into in steps if run % 2 == 0 else reversed(steps):
+            os.sync()
             into.extend(step())
     return mine, yardstick
 
@@ -133,7 +142,10 @@ def main():
             return times
 
         # The page writes the document at this size, then both sides save and read it.
+        driver.run(DOCUMENT, size, timeout=120)
+        page(SAVE)  # the file at this size, for the plain program to read
         saves, floor_saves = in_turns(lambda: page(SAVE), lambda: floor('save', document, target, batch=batch, runs=1))
+        driver.run(DOCUMENT, 0)
         reads, floor_reads = in_turns(lambda: page(READ), lambda: floor('read', document, batch=batch, runs=1))
         former_reads = floor('read-unbacked', document, batch=batch)
         former_saves = floor('read-save', document, target, batch=batch)
