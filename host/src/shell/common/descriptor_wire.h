@@ -23,15 +23,17 @@ enum class WireReply : std::uint8_t { Json = 0, Bytes = 1, Error = 2 };
 
 // The page's own channel to the host: a sequenced-packet socket that the web process hands over
 // once, in the user message kChannelMessage (no parameters, the socket as its one descriptor),
-// answered by an empty reply when the host took it. From then on the bridge's requests may go
-// down the channel instead of as user messages, each one packet: the request's id and the
-// invocation's parameters, with the body channel as its one descriptor for a raw body. Each is
-// answered by one packet: the id and the reply's parameters, with the reply's descriptor for raw
-// bytes. A packet never exceeds kChannelPacketLimit; a larger request goes as a user message.
+// answered with "(b)": whether the host took it. From then on the bridge's requests may go down
+// the channel instead of as user messages, each one packet: the request's id, the invocation's
+// parameters, and a raw body of at most kInlineBodyLimit bytes itself (empty otherwise); a larger
+// raw body comes down the body channel, the packet's one descriptor. Each request is answered by
+// one packet: the id and the reply's parameters, with the reply's descriptor for raw bytes. A
+// packet never exceeds kChannelPacketLimit; a larger request goes as a user message.
 inline constexpr std::string_view kChannelMessage = "kelvoran.channel";
-inline constexpr std::string_view kChannelRequest = "(t(sssbt))";
+inline constexpr std::string_view kChannelRequest = "(t(sssbt)ay)";
 inline constexpr std::string_view kChannelReply = "(t(yst))";
-inline constexpr std::size_t kChannelPacketLimit = 64 * 1024;
+inline constexpr std::size_t kInlineBodyLimit = 128 * 1024;
+inline constexpr std::size_t kChannelPacketLimit = kInlineBodyLimit + 64 * 1024;
 
 // A raw body's channel: a sequenced-packet socket whose other end stays with the web process.
 // The host sends one packet carrying one descriptor, a file open for writing; the web process

@@ -56,7 +56,7 @@ std::optional<BridgeRequest> bridge_request_of(GVariant* parameters)
     gboolean raw = FALSE;
     guint64 length = 0;
     g_variant_get(parameters, "(&s&s&sbt)", &command, &headers, &json, &raw, &length);
-    return BridgeRequest{command, headers, json, raw != FALSE, length, UniqueFd()};
+    return BridgeRequest{command, headers, json, raw != FALSE, length, UniqueFd(), std::nullopt};
 }
 
 namespace {
@@ -228,7 +228,7 @@ void route_bridge_request(DescriptorRoute& route, std::string label, bool app_pa
     auto headers = descriptor_request_headers(request.headers_json, request.raw);
     if (!headers)
         return reply->send(Reply::error(headers.error()));
-    if (request.raw && !body)
+    if (request.raw && !body && !request.inline_body)
         return reply->send(Reply::error("command " + command + " lost its request body: no descriptor"));
 
     const auto& queue = route.channel->core->queue;
@@ -243,6 +243,8 @@ void route_bridge_request(DescriptorRoute& route, std::string label, bool app_pa
     ArrivedBody arrived;
     if (body)
         arrived = std::move(body);
+    else if (request.inline_body)
+        arrived = std::move(*request.inline_body);
     else
         arrived = ByteBuffer::copy_of(std::string_view(request.json_text));
     auto dispatch = [channel = route.channel, label = std::move(label), command = request.command,

@@ -68,6 +68,7 @@ struct BridgeRequest {
     bool raw = false;
     std::uint64_t length = 0;
     UniqueFd body_channel; // a raw body's channel
+    std::optional<ByteBuffer> inline_body; // or a small raw body itself, from the page's channel
 };
 
 // The request that invocation parameters (kInvokeParameters) describe; nothing when they are

@@ -86,8 +86,14 @@ void read_requests(DescriptorRoute* route, std::shared_ptr<Channel> channel)
         g_bytes_unref(data);
         guint64 id = 0;
         GVariant* parameters = nullptr;
-        g_variant_get(request, "(t@(sssbt))", &id, &parameters);
+        GVariant* inline_body = nullptr;
+        g_variant_get(request, "(t@(sssbt)@ay)", &id, &parameters, &inline_body);
         auto bridged = bridge_request_of(parameters);
+        gsize inline_size = 0;
+        const void* inline_bytes = g_variant_get_fixed_array(inline_body, &inline_size, 1);
+        if (bridged && bridged->raw && !body_channel.valid() && inline_size == bridged->length)
+            bridged->inline_body = ByteBuffer::copy_of(std::span(static_cast<const std::uint8_t*>(inline_bytes), inline_size));
+        g_variant_unref(inline_body);
         g_variant_unref(parameters);
         g_variant_unref(request);
         if (!bridged) {

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 #include <sys/socket.h>
@@ -478,11 +479,14 @@ PageChannel& channel_of(WebKitWebPage* page, guint64 page_id)
     return channel;
 }
 
-// Sends the request down the page's channel; false when it cannot go that way.
-bool send_on_channel(PageChannel& channel, Pending* pending, GVariant* parameters, int body_channel)
+// Sends the request down the page's channel, with `inline_body` in the packet; false when it
+// cannot go that way.
+bool send_on_channel(PageChannel& channel, Pending* pending, GVariant* parameters, std::span<const guint8> inline_body,
+                     int body_channel)
 {
     guint64 id = channel.next_id++;
-    GVariant* packet = g_variant_ref_sink(g_variant_new("(t@(sssbt))", id, parameters));
+    GVariant* body = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, inline_body.data(), inline_body.size(), 1);
+    GVariant* packet = g_variant_ref_sink(g_variant_new("(t@(sssbt)@ay)", id, parameters, body));
     std::vector<std::uint8_t> bytes(g_variant_get_size(packet));
     g_variant_store(packet, bytes.data());
     g_variant_unref(packet);
@@ -493,6 +497,12 @@ bool send_on_channel(PageChannel& channel, Pending* pending, GVariant* parameter
         return true;
     channel.waiting.erase(id);
     return false;
+}
+
+// A raw body's channel (descriptor_wire.h), both ends; false when there is none to be had.
+bool open_body_channel(int (&ends)[2])
+{
+    return ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0;
 }
 
 // ---- the request ----
@@ -515,17 +525,26 @@ void bridge(const char* command, const char* headers, const char* json, JSCValue
     if (raw_body)
         bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(raw, &size));
     pending->body_size = size;
-
-    int ends[2] = {-1, -1};
-    if (raw_body && ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        settle_empty(pending->settle, "unavailable");
-        return finish(pending);
-    }
     GVariant* parameters = g_variant_ref_sink(g_variant_new(kelvoran::kInvokeParameters.data(), command,
                                                             headers ? headers : "{}", json ? json : "", raw_body,
                                                             static_cast<guint64>(size)));
+
+    // Down the page's channel: a small body in the request itself, copied there, so the page
+    // goes on at once; a larger one through a body channel of its own.
     PageChannel& channel = channel_of(page, data->page_id);
-    if (channel.state != PageChannel::State::Open || !send_on_channel(channel, pending, parameters, ends[1])) {
+    bool open = channel.state == PageChannel::State::Open;
+    bool sent = false;
+    int ends[2] = {-1, -1};
+    if (open && raw_body && size <= kelvoran::kInlineBodyLimit)
+        sent = send_on_channel(channel, pending, parameters, std::span(bytes, size), -1);
+    if (!sent && raw_body && !open_body_channel(ends)) {
+        g_variant_unref(parameters);
+        settle_empty(pending->settle, "unavailable");
+        return finish(pending);
+    }
+    if (!sent && open && !(raw_body && size <= kelvoran::kInlineBodyLimit))
+        sent = send_on_channel(channel, pending, parameters, {}, ends[1]);
+    if (!sent) {
         GUnixFDList* fds = nullptr;
         if (raw_body) {
             fds = g_unix_fd_list_new();
@@ -539,7 +558,7 @@ void bridge(const char* command, const char* headers, const char* json, JSCValue
             g_object_unref(fds);
     }
     g_variant_unref(parameters);
-    if (raw_body) {
+    if (ends[0] >= 0) {
         ::close(ends[1]);
         kelvoran::write_body_when_asked(ends[0], bytes, size);
         ::close(ends[0]);
