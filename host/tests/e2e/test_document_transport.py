@@ -196,6 +196,18 @@ if pid and process_alive(pid):
     os.kill(pid, signal.SIGTERM)
     check(wait_for(lambda: not process_alive(pid), 10), 'the program ends')
 
+
+def name_owned():
+    """Whether the session bus still gives the application name to someone: it lets go of a
+    program's name a moment after the program has gone."""
+    answer = subprocess.run(['gdbus', 'call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+                             '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner',
+                             'com.dalmo.kelvoran'], capture_output=True, text=True)
+    return 'true' in answer.stdout
+
+
+check(wait_for(lambda: not name_owned(), 10, 0.05), 'the application name is free again')
+
 # ---- the same program where its bridge cannot load: the ipc scheme carries everything ----
 alone = os.path.join(ROOT, 'without-bridge')
 os.makedirs(alone)
