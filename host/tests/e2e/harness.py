@@ -172,6 +172,37 @@ def close_window(window):
     subprocess.run(['wmctrl', '-i', '-c', window])
 
 
+def activate(window):
+    """Brings the window forward as a click on its frame does."""
+    subprocess.run(['xdotool', 'windowactivate', '--sync', window], capture_output=True, timeout=10)
+    time.sleep(0.3)
+
+
+def transient_for(window):
+    """The window `window` is a dialog of (WM_TRANSIENT_FOR), as text, or None."""
+    value = x('xprop', '-id', window, 'WM_TRANSIENT_FOR')
+    return value.rsplit('#', 1)[1].strip() if '#' in value else None
+
+
+def dialogs_of(owner, title):
+    """The managed windows titled `title` that are dialogs of `owner`."""
+    return [window for window in windows_titled(title) if same_window(transient_for(window), owner)]
+
+
+def mouse_drag(start, end, steps=20):
+    """Presses the left button at `start`, moves to `end` in steps and releases there, as a
+    hand does; points are screen coordinates."""
+    (sx, sy), (ex, ey) = start, end
+    subprocess.run(['xdotool', 'mousemove', '--sync', str(sx), str(sy)])
+    time.sleep(0.3)
+    subprocess.run(['xdotool', 'mousedown', '1'])
+    for step in range(1, steps + 1):
+        subprocess.run(['xdotool', 'mousemove', str(sx + (ex - sx) * step // steps), str(sy + (ey - sy) * step // steps)])
+        time.sleep(0.05)
+    time.sleep(0.5)
+    subprocess.run(['xdotool', 'mouseup', '1'])
+
+
 # ---- the probe's log ----
 
 def probe_log():
@@ -521,6 +552,24 @@ class Program(WebDriver):
         found = self.call('POST', '/element', {'using': 'css selector',
                                                'value': '[data-testid="recent-item"][data-key=%s]' % json.dumps(key)})
         self.call('POST', '/element/%s/click' % found[ELEMENT_KEY], {})
+
+    def point_of(self, selector, window):
+        """The screen point at the centre of the first element matching the CSS `selector` in the
+        current page, whose window is `window`."""
+        rect = self.run('const r = document.querySelector(%s).getBoundingClientRect();'
+                        'return [r.x + r.width / 2, r.y + r.height / 2]' % json.dumps(selector)).get('ok')
+        origin = inner_geometry(window)
+        if not rect or not origin:
+            raise RuntimeError('no point for %s in %s' % (selector, window))
+        return int(origin[0] + rect[0]), int(origin[1] + rect[1])
+
+    def press(self, testid, window):
+        """Clicks an element of the current page, whose window is `window`, with the real mouse:
+        through the X server and GTK, as a user's click goes, not through the driver."""
+        px, py = self.point_of('[data-testid="%s"]' % testid, window)
+        subprocess.run(['xdotool', 'mousemove', '--sync', str(px), str(py)])
+        time.sleep(0.2)
+        subprocess.run(['xdotool', 'click', '1'])
 
     def invoke(self, command, arguments=None):
         return self.run('return await window.__KELVORAN__.invoke(%s, %s)'

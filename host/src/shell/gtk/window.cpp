@@ -87,6 +87,11 @@ GtkWindow* new_toplevel(const WindowMaker& maker, const WindowSettings& settings
 {
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_application(window, maker.application);
+    // A group of its own: a modal dialog, which joins its owner's group, then holds back input
+    // to its owner alone, and every other window stays usable.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, window);
+    g_object_unref(group); // the window keeps it
     gtk_window_set_title(window, settings.title.c_str());
     gtk_window_set_resizable(window, settings.resizable);
     gtk_window_set_decorated(window, settings.decorations);

@@ -1,10 +1,11 @@
 #pragma once
 
 // A window of the application: making it with its web view (size and position from the stored
-// geometry when there is one), and what its own signals do: a close request goes to the
-// application's handlers, which may keep the window open; a destroyed window leaves the table
-// after its geometry is written; moves, resizes and state changes update the geometry kept for
-// it. Event-loop thread only.
+// geometry when there is one), each window a modality group of its own, so that a dialog holds
+// back its owner alone; and what its own signals do: a close request goes to the application's
+// handlers, which may keep the window open; a destroyed window leaves the table after its
+// geometry is written; moves, resizes and state changes update the geometry kept for it.
+// Event-loop thread only.
 
 #include "lib/window_settings.h"
 #include "shell/gtk/shell_core.h"
