@@ -2,6 +2,7 @@
 
 #include "shell/glib/command_line.h"
 #include "shell/gtk/milestones.h"
+#include "shell/gtk/window_icon.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

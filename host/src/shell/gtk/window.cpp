@@ -234,22 +234,4 @@ void disconnect_windows(ShellCore& core)
         g_signal_handlers_disconnect_by_data(window->window, window.get());
 }
 
-GdkPixbuf* load_window_icon(std::span<const unsigned char> png)
-{
-    if (png.empty())
-        return nullptr;
-    GdkPixbuf* icon = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* error = nullptr;
-    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error)) {
-        if (gdk_pixbuf_loader_close(loader, &error)) {
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
-                icon = GDK_PIXBUF(g_object_ref(pixbuf));
-        }
-    }
-    g_clear_error(&error); // no icon then: windows show the system's
-    g_object_unref(loader);
-    return icon;
-}
-
 } // namespace kelvoran

@@ -13,7 +13,6 @@
 #include "shell/gtk/window_state_store.h"
 
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,8 +43,5 @@ void destroy_window(ShellCore& core, std::string_view label);
 
 // Stops the windows' own signals from reaching the shell, which is going.
 void disconnect_windows(ShellCore& core);
-
-// The window icon from PNG bytes; none when they are empty or not an image.
-GdkPixbuf* load_window_icon(std::span<const unsigned char> png);
 
 } // namespace kelvoran
