@@ -102,6 +102,22 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
     return 0;
 }
 
+// Why no display could be opened, naming the displays the environment gave.
+std::string display_failure()
+{
+    std::string named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* name = g_getenv(variable);
+        if (!name || !*name)
+            continue;
+        named += named.empty() ? "" : ", ";
+        named += std::string(variable) + "=\"" + name + "\"";
+    }
+    if (named.empty())
+        return "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return "the display could not be opened (" + named + ")";
+}
+
 } // namespace
 
 void deliver_second_instance(RunningApp& app, std::vector<std::string> arguments, std::string working_dir)
@@ -125,6 +141,10 @@ std::expected<std::unique_ptr<RunningApp>, std::string> AppBuilder::build(AppCon
     const std::string identifier = context.identity.identifier;
     if (!g_application_id_is_valid(identifier.c_str()))
         return std::unexpected("the application identifier `" + identifier + "` is not valid");
+    // Here rather than in the application's own start, where GTK would end the process itself
+    // when there is no display, before start-up could say why.
+    if (!gtk_init_check(nullptr, nullptr))
+        return std::unexpected(display_failure());
 
     std::optional<std::filesystem::path> window_state_file;
     if (const auto& settings = parts_->window_state) {
