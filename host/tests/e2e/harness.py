@@ -5,6 +5,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -80,10 +81,10 @@ def start_helper(command, **options):
     return process
 
 
-def second_launch(*args, cwd, timeout=15):
+def second_launch(*args, cwd, timeout=15, env=None):
     """Launches the program again while the first instance runs and waits for it to end: the
     process and its exit status (None when it did not end in time and was killed)."""
-    process = subprocess.Popen([PROGRAM, *args], cwd=cwd, env=program_env(),
+    process = subprocess.Popen([PROGRAM, *args], cwd=cwd, env=env or program_env(),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         return process, process.wait(timeout=timeout)
@@ -406,6 +407,39 @@ def same_window(a, b):
 
 def minimise(window):
     subprocess.run(['xdotool', 'windowminimize', '--sync', window], capture_output=True, timeout=10)
+
+
+class XWatch:
+    """What programs ask of the window manager, as the witness x_watch.c prints it: activation
+    requests and startup-notification messages, from the moment it is made."""
+
+    def __init__(self):
+        self.lines = []
+        self.process = start_helper([os.environ['KELVORAN_E2E_X_WATCH']], stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for(lambda: 'ready' in self.lines, 10)
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.strip())
+
+    def activations(self, window):
+        """(source, timestamp) of every request that `window` become the active window."""
+        found = []
+        for line in list(self.lines):
+            parts = line.split()
+            if len(parts) == 4 and parts[0] == 'activate' and same_window(parts[1], window):
+                found.append((int(parts[2]), int(parts[3])))
+        return found
+
+    def startup_messages(self):
+        return [line[len('startup '):] for line in list(self.lines) if line.startswith('startup ')]
+
+
+def server_time():
+    """The X server's time now, as a launcher takes it from the user's action."""
+    return int(subprocess.run([os.environ['KELVORAN_E2E_X_WATCH'], '--time'], capture_output=True, text=True,
+                              timeout=10).stdout)
 
 
 def titles():

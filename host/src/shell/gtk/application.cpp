@@ -1,6 +1,7 @@
 #include "shell/gtk/application.h"
 
 #include "shell/glib/command_line.h"
+#include "shell/gtk/launch_notice.h"
 #include "shell/gtk/milestones.h"
 #include "shell/gtk/window_icon.h"
 
@@ -97,8 +98,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
         impl->start(); // this process's own launch
         return 0;
     }
-    auto launch = launch_command_line(command_line);
-    deliver_second_instance(*impl->self, std::move(launch.arguments), std::move(launch.working_dir));
+    deliver_second_instance(*impl->self, launch_command_line(command_line));
     return 0;
 }
 
@@ -120,16 +120,17 @@ std::string display_failure()
 
 } // namespace
 
-void deliver_second_instance(RunningApp& app, std::vector<std::string> arguments, std::string working_dir)
+void deliver_second_instance(RunningApp& app, LaterLaunch launch)
 {
     auto* impl = &app.impl();
-    if (!impl->parts.second_instance)
-        return;
     // The launch that sent these waits for its status; it need not wait for the routing as
     // well, which may make a window. So the status goes first and the routing runs next on the
     // loop, in the order the launches came.
-    impl->core.queue->post([impl, arguments = std::move(arguments), cwd = std::move(working_dir)]() mutable {
-        impl->parts.second_instance(*impl->self, std::move(arguments), cwd);
+    impl->core.queue->post([impl, launch = std::move(launch)]() mutable {
+        begin_launch_notice(impl->core, launch);
+        if (impl->parts.second_instance)
+            impl->parts.second_instance(*impl->self, std::move(launch.arguments), launch.working_dir);
+        end_launch_notice(impl->core);
         mark_milestone("second-launch-routed");
     });
 }

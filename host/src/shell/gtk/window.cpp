@@ -3,9 +3,9 @@
 #include "shell/common/ipc_protocol.h"
 #include "shell/gtk/descriptor_route.h"
 #include "shell/gtk/file_drop.h"
+#include "shell/gtk/launch_notice.h"
 #include "shell/gtk/page_policy.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -77,6 +77,8 @@ gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, ShellWind
 {
     auto state = event->new_window_state;
     w->iconified = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (!w->iconified)
+        w->restore_asked = false;
     w->maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     w->fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     remember_geometry(*w);
@@ -194,30 +196,35 @@ std::expected<void, std::string> make_window(WindowMaker& maker, const WindowSet
         gtk_window_maximize(w->window);
     if (settings.fullscreen)
         gtk_window_fullscreen(w->window);
-    if (settings.visible)
+    if (settings.visible) {
+        bool present = launch_notice_to_new_window(*maker.core, w->window);
         gtk_widget_show_all(GTK_WIDGET(w->window));
-    else
+        if (present)
+            gtk_window_present(w->window);
+    } else {
         gtk_widget_show(GTK_WIDGET(w->view));
+    }
     return {};
 }
 
 void unminimize_window(ShellCore& core, std::string_view label)
 {
-    if (auto* w = find_window(core, label))
-        gtk_window_deiconify(w->window);
+    auto* w = find_window(core, label);
+    if (!w)
+        return;
+    if (w->iconified)
+        w->restore_asked = true;
+    gtk_window_deiconify(w->window);
 }
 
 void focus_window(ShellCore& core, std::string_view label)
 {
     auto* w = find_window(core, label);
-    if (!w || !gtk_widget_get_visible(GTK_WIDGET(w->window)) || w->iconified)
+    // Still minimised as far as GTK knows, until the window manager's answer to an unminimise
+    // arrives; the focus that follows the unminimise must not wait for it.
+    if (!w || !gtk_widget_get_visible(GTK_WIDGET(w->window)) || (w->iconified && !w->restore_asked))
         return;
-    guint32 time = GDK_CURRENT_TIME;
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(w->window));
-    // A real timestamp, so that the window manager does not take this for focus stealing.
-    if (native && GDK_IS_X11_WINDOW(native))
-        time = gdk_x11_get_server_time(native);
-    gtk_window_present_with_time(w->window, time);
+    gtk_window_present_with_time(w->window, launch_notice_to_shown_window(core, w->window));
 }
 
 void destroy_window(ShellCore& core, std::string_view label)

@@ -36,7 +36,8 @@ struct WindowMaker {
 std::expected<void, std::string> make_window(WindowMaker& maker, const WindowSettings& settings);
 
 void unminimize_window(ShellCore& core, std::string_view label);
-// Brings the window forward with focus, when it is shown and not minimised.
+// Brings the window forward with focus, when it is shown and not minimised (a window that
+// unminimize_window is restoring counts as not minimised).
 void focus_window(ShellCore& core, std::string_view label);
 // Destroys the window without a close request.
 void destroy_window(ShellCore& core, std::string_view label);
