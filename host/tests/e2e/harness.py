@@ -451,6 +451,12 @@ def app_title(document_name):
     return '%s - 퀘도란' % document_name
 
 
+def window_showing(document_name):
+    """The window titled after its active document `document_name`, or None."""
+    found = windows_titled(app_title(document_name))
+    return found[0] if found else None
+
+
 def program_pids():
     """Processes owning a window titled with the product name."""
     return sorted({pid for _, pid, name in managed_windows() if '퀘도란' in name})
@@ -625,6 +631,14 @@ class Program(WebDriver):
             return None
         return wait_for(look, timeout, 0.3)
 
+    def mark_dirty(self, document_name=None):
+        """Marks the active document of the page showing `document_name` (of the current page
+        when none is named) as changed, as a user does; answers the state once its tab says so."""
+        if document_name:
+            self.use(document_name)
+        self.click('dirty-toggle')
+        return self.wait_state(lambda s: s['tabs'] and s['tabs'][0]['dirty'], 10)
+
     def use(self, document_name, timeout=20):
         """Makes the page showing `document_name` the current one; stops the run if none does."""
         handle = self.handle_showing(document_name, timeout)
@@ -642,8 +656,20 @@ def shlex_quote(text):
     return shlex.quote(text)
 
 
+def web_processes(pid):
+    """The web processes of the program `pid`."""
+    return children_of(pid, 'WebKitWebProces')
+
+
 def child_of(parent, name_prefix=None):
     """A child process of `parent` (the first whose name starts with `name_prefix`, if given)."""
+    found = children_of(parent, name_prefix)
+    return found[0] if found else None
+
+
+def children_of(parent, name_prefix=None):
+    """The child processes of `parent` (those whose name starts with `name_prefix`, if given)."""
+    found = []
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
             continue
@@ -655,5 +681,5 @@ def child_of(parent, name_prefix=None):
         except OSError:
             continue
         if int(fields[1]) == parent and (name_prefix is None or name.startswith(name_prefix)):
-            return int(entry)
-    return None
+            found.append(int(entry))
+    return sorted(found)

@@ -168,6 +168,8 @@ const char* event_name(WindowEvent::Kind kind)
         return "files-dropped";
     case WindowEvent::Kind::DragOther:
         return "drag";
+    case WindowEvent::Kind::PageGone:
+        return "page-gone";
     case WindowEvent::Kind::Other:
         return "other";
     }

@@ -37,6 +37,8 @@ struct ShellWindow {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     std::set<std::string, std::less<>> subscriptions; // events the page listens to
+    bool page_loaded = false; // the top frame holds the application's page (page_life.h)
+    int page_deaths = 0;      // pages gone since one last finished loading
     bool destroying = false;
     bool iconified = false;
     // Unminimising was asked for and the window manager has not yet said it is done: the window

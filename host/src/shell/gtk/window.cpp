@@ -4,6 +4,7 @@
 #include "shell/gtk/descriptor_route.h"
 #include "shell/gtk/file_drop.h"
 #include "shell/gtk/launch_notice.h"
+#include "shell/gtk/page_life.h"
 #include "shell/gtk/page_policy.h"
 
 #include <gtk/gtk.h>
@@ -186,6 +187,7 @@ std::expected<void, std::string> make_window(WindowMaker& maker, const WindowSet
     g_signal_connect(w->window, "configure-event", G_CALLBACK(&on_configure_event), w);
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(&on_window_state_event), w);
     attach_page_policy(*w);
+    attach_page_life(*w);
     attach_descriptor_route(*w);
     attach_file_drops(*w);
 
