@@ -46,7 +46,6 @@ struct ShellWindow {
     bool restore_asked = false;
     bool maximized = false;
     bool fullscreen = false;
-    bool drop_pending = false;
     std::optional<WindowGeometry> geometry; // the last normal (not maximised) geometry
 };
 
