@@ -2,7 +2,7 @@
  * the root window and prints one line per request, flushed at once:
  *   "activate 0x<window> <source> <timestamp>" for a _NET_ACTIVE_WINDOW request (a window that
  *       asks to become the active one; source 1 is an application, 2 a pager);
- *   "startup <message>" for a startup-notification message, put together from its pieces
+ *   "startup <message>" for a startup-notification message, put together from its chunks
  *       (for example "remove: ID=...", with which a launch's notification completes).
  * It prints "ready" once it listens. With "--time" it prints the X server's time now and ends:
  * the time a launcher takes from the user's action. */
@@ -38,8 +38,8 @@ static struct partial* partial_of(Window sender)
     return free_slot;
 }
 
-/* Startup-notification messages come in pieces of 20 bytes; the last one holds a NUL. */
-static void add_piece(const XClientMessageEvent* event, int begins)
+/* Startup-notification messages come in chunks of 20 bytes; the last one holds a NUL. */
+static void add_chunk(const XClientMessageEvent* event, int begins)
 {
     struct partial* message = partial_of(event->window);
     if (begins)
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             fflush(stdout);
         } else if ((message->message_type == startup_begin || message->message_type == startup_more) &&
                    message->format == 8) {
-            add_piece(message, message->message_type == startup_begin);
+            add_chunk(message, message->message_type == startup_begin);
         }
     }
 }
