@@ -60,12 +60,48 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Launch
     }
     if (!launcher->shell.later_launch)
         return 0;
-    auto launch = launch_command_line(command_line);
-    launcher->shell.later_launch(std::move(launch.arguments), std::move(launch.working_dir));
+    launcher->shell.later_launch(launch_command_line(command_line));
     return 0;
 }
 
 } // namespace
+
+// The launcher's application: a plain GApplication that also sends, with a later launch's command
+// line, the launch's startup-notification id and activation token, as the toolkit's application
+// class would, so that the running instance can complete the launch feedback and bring a window
+// forward for it.
+struct LauncherApplication {
+    GApplication parent;
+};
+struct LauncherApplicationClass {
+    GApplicationClass parent_class;
+};
+G_DEFINE_TYPE(LauncherApplication, launcher_application, G_TYPE_APPLICATION)
+
+namespace {
+
+void add_environment_text(GVariantBuilder* builder, const char* key, const char* variable)
+{
+    const gchar* value = g_getenv(variable);
+    if (value && *value && g_utf8_validate(value, -1, nullptr))
+        g_variant_builder_add(builder, "{sv}", key, g_variant_new_string(value));
+}
+
+void add_launch_platform_data(GApplication* application, GVariantBuilder* builder)
+{
+    G_APPLICATION_CLASS(launcher_application_parent_class)->add_platform_data(application, builder);
+    add_environment_text(builder, kStartupIdKey, "DESKTOP_STARTUP_ID");
+    add_environment_text(builder, kActivationTokenKey, "XDG_ACTIVATION_TOKEN");
+}
+
+} // namespace
+
+static void launcher_application_init(LauncherApplication*) {}
+
+static void launcher_application_class_init(LauncherApplicationClass* type)
+{
+    G_APPLICATION_CLASS(type)->add_platform_data = add_launch_platform_data;
+}
 
 std::expected<std::filesystem::path, std::string> shell_module_path()
 {
@@ -88,9 +124,9 @@ int launch(int argc, char** argv, AppContext context)
     launcher->shell.argv = argv;
     launcher->shell.context = std::move(context);
 
-    GApplication* application = g_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-    if (!application)
-        return report_fatal("the application `" + identifier + "` could not be created");
+    auto* application = G_APPLICATION(g_object_new(launcher_application_get_type(), "application-id",
+                                                   identifier.c_str(), "flags", G_APPLICATION_HANDLES_COMMAND_LINE,
+                                                   nullptr));
     g_signal_connect(application, "command-line", G_CALLBACK(&on_command_line), launcher.get());
     int status = g_application_run(application, argc, argv);
     g_object_unref(application);
