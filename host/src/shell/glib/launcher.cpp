@@ -103,6 +103,45 @@ static void launcher_application_class_init(LauncherApplicationClass* type)
     G_APPLICATION_CLASS(type)->add_platform_data = add_launch_platform_data;
 }
 
+namespace {
+
+// A running instance that quits just as this launch asks it for its actions never answers; the
+// name is free a moment later. These errors say so, unlike a bus that cannot be reached.
+bool instance_went_away(const GError* error)
+{
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT);
+}
+
+constexpr int kRegisterAttempts = 20;
+constexpr unsigned kRegisterRetryMicroseconds = 50'000; // about a second in all
+
+// The application, registered on the session bus: either this process holds the name, or it
+// forwards to the instance that does. A launch that meets an instance on its way out tries again
+// with a fresh application object (a failed one cannot register twice) until the name is free.
+std::expected<GApplication*, std::string> register_application(const std::string& identifier)
+{
+    for (int attempt = 1;; ++attempt) {
+        auto* application = G_APPLICATION(g_object_new(launcher_application_get_type(), "application-id",
+                                                       identifier.c_str(), "flags",
+                                                       G_APPLICATION_HANDLES_COMMAND_LINE, nullptr));
+        GError* error = nullptr;
+        if (g_application_register(application, nullptr, &error))
+            return application;
+        g_object_unref(application);
+        bool again = instance_went_away(error) && attempt < kRegisterAttempts;
+        std::string reason = std::string("the application name could not be registered: ") + error->message;
+        g_error_free(error);
+        if (!again)
+            return std::unexpected(reason);
+        g_usleep(kRegisterRetryMicroseconds);
+    }
+}
+
+} // namespace
+
 std::expected<std::filesystem::path, std::string> shell_module_path()
 {
     gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
@@ -124,9 +163,10 @@ int launch(int argc, char** argv, AppContext context)
     launcher->shell.argv = argv;
     launcher->shell.context = std::move(context);
 
-    auto* application = G_APPLICATION(g_object_new(launcher_application_get_type(), "application-id",
-                                                   identifier.c_str(), "flags", G_APPLICATION_HANDLES_COMMAND_LINE,
-                                                   nullptr));
+    auto registered = register_application(identifier);
+    if (!registered)
+        return report_fatal(registered.error());
+    GApplication* application = *registered;
     g_signal_connect(application, "command-line", G_CALLBACK(&on_command_line), launcher.get());
     int status = g_application_run(application, argc, argv);
     g_object_unref(application);
