@@ -25,6 +25,12 @@ WindowEntry* HostInner::find_window(std::string_view label)
     return found == windows.end() ? nullptr : &*found;
 }
 
+void grant(WindowEntry& entry, const std::filesystem::path& canonical, std::string display_path)
+{
+    if (entry.allowed.insert(canonical).second)
+        entry.granted.push_back(std::move(display_path));
+}
+
 Host::Host(std::shared_ptr<Dialogs> dialogs, Clock clock)
     : dialogs_(std::move(dialogs))
     , clock_(std::move(clock))
@@ -60,7 +66,7 @@ std::expected<OpenDelivery, PathRejection> Host::queue_open(std::string_view lab
         std::lock_guard lock(mutex_);
         WindowEntry& entry = inner_.window_entry(label);
         entry.last_dir = parent.empty() ? std::nullopt : std::optional(parent);
-        entry.allowed.insert(*canonical);
+        grant(entry, *canonical, display);
         inner_.recent.push(RecentEntry{display, std::move(name), clock_()});
     }
 
@@ -70,7 +76,9 @@ std::expected<OpenDelivery, PathRejection> Host::queue_open(std::string_view lab
     WindowEntry& entry = inner_.window_entry(label);
     if (entry.ready)
         return Deliver{std::move(display)};
-    entry.pending.push_back(std::move(display));
+    // A page that went between the two holds has queued the grant already.
+    if (std::ranges::find(entry.pending, display) == entry.pending.end())
+        entry.pending.push_back(std::move(display));
     return Queued{};
 }
 
@@ -110,6 +118,20 @@ bool Host::is_idle(std::string_view label)
     std::lock_guard lock(mutex_);
     const WindowEntry* entry = inner_.find_window(label);
     return !entry || (!entry->ready && entry->pending.empty() && entry->allowed.empty());
+}
+
+void Host::page_gone(std::string_view label)
+{
+    std::lock_guard lock(mutex_);
+    WindowEntry* entry = inner_.find_window(label);
+    if (!entry)
+        return;
+    // The one place where `ready` goes back: the next page starts as the first one did, and gets
+    // the window's documents back from its frontend_ready. Everything queued is granted already,
+    // so the granted files, in order, are the whole queue.
+    entry->ready = false;
+    entry->dirty = false;
+    entry->pending = entry->granted;
 }
 
 void Host::forget_window(std::string_view label)

@@ -35,9 +35,13 @@ struct WindowEntry {
     std::vector<std::string> pending; // display paths routed before the page was ready
     std::optional<std::filesystem::path> last_dir;
     std::unordered_set<std::filesystem::path, PathHash> allowed; // canonical paths
+    std::vector<std::string> granted; // display paths of `allowed`, in the order they were granted
     bool ready = false;
     bool dirty = false;
 };
+
+// Lets the window read and overwrite the file from now on. Call with the host lock held.
+void grant(WindowEntry& entry, const std::filesystem::path& canonical, std::string display_path);
 
 struct HostInner {
     std::vector<WindowEntry> windows; // in order of creation
@@ -87,6 +91,11 @@ public:
     void set_dirty(std::string_view label, bool dirty);
     bool is_dirty(std::string_view label);
     bool is_idle(std::string_view label);
+    // The window's page went (its web process ended, or its top frame left it) and another one
+    // loads: what the old page reported died with it. The window is neither ready nor dirty
+    // again, and every file it holds waits, in the order it was granted, for the next page's
+    // frontend_ready; its grants and folder stay. A label without a record is left alone.
+    void page_gone(std::string_view label);
     void forget_window(std::string_view label);
 
     std::vector<RecentEntry> recent_list();

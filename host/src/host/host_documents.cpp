@@ -153,7 +153,7 @@ std::expected<std::optional<std::string>, Message> Host::save_as(std::string_vie
         entry.last_dir = folder_of(*canonical);
         // A PDF is an export: the page can neither read it back nor save over it.
         if (document) {
-            entry.allowed.insert(*canonical);
+            grant(entry, *canonical, display);
             inner_.recent.push(RecentEntry{display, std::move(file_name), clock_()});
         }
     }

@@ -73,9 +73,7 @@ int run(ShellLaunch& launch)
     if (!app)
         fatal("퀘도란 앱을 만들지 못했어요: " + app.error());
     RunningApp* running = app->get();
-    launch.later_launch = [running](std::vector<std::string> later, std::string cwd) {
-        deliver_second_instance(*running, std::move(later), std::move(cwd));
-    };
+    launch.later_launch = [running](LaterLaunch later) { deliver_second_instance(*running, std::move(later)); };
     int status = run_event_loop(*running);
     launch.later_launch = nullptr;
     return status;

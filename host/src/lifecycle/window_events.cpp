@@ -20,6 +20,10 @@ void on_window_event(App& app, std::string_view label, WindowEvent& event)
     case WindowEvent::Kind::Destroyed:
         app.host().forget_window(label);
         return;
+    case WindowEvent::Kind::PageGone:
+        // Unsaved changes died with the page; a close must not wait for a page that cannot answer.
+        app.host().page_gone(label);
+        return;
     case WindowEvent::Kind::FilesDropped:
         // The window the files were dropped on plays no part: each file goes where routing says.
         for (const auto& path : event.paths)

@@ -7,7 +7,7 @@
 
 namespace kelvoran {
 
-// A close request, a destroyed window or dropped files of the window labelled `label`.
+// A close request, a destroyed window, dropped files or a gone page of the window labelled `label`.
 void on_window_event(App& app, std::string_view label, WindowEvent& event);
 
 } // namespace kelvoran

@@ -6,6 +6,7 @@
 #include "lib/generated_context.h"
 #include "shell/app.h"
 #include "shell/command.h"
+#include "shell/later_launch.h"
 #include "shell/window_event.h"
 
 #include <expected>
@@ -59,9 +60,11 @@ private:
 // Runs the event loop; answers the process exit code when the last window is gone.
 int run_event_loop(RunningApp& app);
 
-// A later launch's command line, for the handler given to single_instance_held_elsewhere: runs
-// on the loop after the current dispatch, in the order the launches came.
-void deliver_second_instance(RunningApp& app, std::vector<std::string> arguments, std::string working_dir);
+// A later launch, for the handler given to single_instance_held_elsewhere: runs on the loop after
+// the current dispatch, in the order the launches came. The first window that is made or brought
+// forward meanwhile completes the launch's startup notification; when none is, the notification
+// is completed all the same.
+void deliver_second_instance(RunningApp& app, LaterLaunch launch);
 
 // The per-user application-data folder joined with the identifier, when the system can tell.
 std::optional<std::filesystem::path> app_data_dir(std::string_view identifier);

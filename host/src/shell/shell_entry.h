@@ -5,15 +5,14 @@
 // instance, so that a later launch forwards its command line without loading either.
 
 #include "lib/generated_context.h"
+#include "shell/later_launch.h"
 
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace kelvoran {
 
-// Takes the command line (program path first) and working directory of a later launch.
-using LaterLaunchSink = std::function<void(std::vector<std::string> arguments, std::string working_dir)>;
+// Takes a later launch.
+using LaterLaunchSink = std::function<void(LaterLaunch launch)>;
 
 struct ShellLaunch {
     int argc = 0;

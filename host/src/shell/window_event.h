@@ -1,8 +1,8 @@
 #pragma once
 
 // What the shell tells the window-event handlers about a window, on the event-loop thread: a
-// close request (which a handler may refuse), the window's end, and files dropped on it, whose
-// paths reach the handlers while the page never sees the files.
+// close request (which a handler may refuse), the window's end, files dropped on it, whose paths
+// reach the handlers while the page never sees the files, and the end of its page.
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +17,7 @@ struct WindowEvent {
         Destroyed,
         FilesDropped,   // `paths` in drop order
         DragOther,      // entered, over or left without a drop
+        PageGone,       // its page went (web process ended, top frame left it); another one loads
         Other,          // resized, moved, focus, scale factor, theme
     };
     Kind kind = Kind::Other;

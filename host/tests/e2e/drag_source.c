@@ -1,8 +1,10 @@
 /* A drag source for the end-to-end tests: a small window at the top-left corner of the screen
- * that offers the files named on its command line as a text/uri-list. Press on it, move onto a
- * window and release to drop them there. Prints "drag-end" when a drag is over. */
+ * that offers the files named on its command line as a text/uri-list (an argument with "://" in
+ * it is offered as the URI it is). Press on it, move onto a window and release to drop them there.
+ * Prints "drag-end" when a drag is over. */
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <string.h>
 
 static gchar** uris;
 
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
     gtk_init(&argc, &argv);
     uris = g_new0(gchar*, argc);
     for (int i = 1; i < argc; ++i) {
+        if (strstr(argv[i], "://")) {
+            uris[i - 1] = g_strdup(argv[i]);
+            continue;
+        }
         GFile* file = g_file_new_for_commandline_arg(argv[i]);
         uris[i - 1] = g_file_get_uri(file);
         g_object_unref(file);

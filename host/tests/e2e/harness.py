@@ -5,6 +5,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -80,10 +81,10 @@ def start_helper(command, **options):
     return process
 
 
-def second_launch(*args, cwd, timeout=15):
+def second_launch(*args, cwd, timeout=15, env=None):
     """Launches the program again while the first instance runs and waits for it to end: the
     process and its exit status (None when it did not end in time and was killed)."""
-    process = subprocess.Popen([PROGRAM, *args], cwd=cwd, env=program_env(),
+    process = subprocess.Popen([PROGRAM, *args], cwd=cwd, env=env or program_env(),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         return process, process.wait(timeout=timeout)
@@ -170,6 +171,37 @@ def screen_size():
 
 def close_window(window):
     subprocess.run(['wmctrl', '-i', '-c', window])
+
+
+def activate(window):
+    """Brings the window forward as a click on its frame does."""
+    subprocess.run(['xdotool', 'windowactivate', '--sync', window], capture_output=True, timeout=10)
+    time.sleep(0.3)
+
+
+def transient_for(window):
+    """The window `window` is a dialog of (WM_TRANSIENT_FOR), as text, or None."""
+    value = x('xprop', '-id', window, 'WM_TRANSIENT_FOR')
+    return value.rsplit('#', 1)[1].strip() if '#' in value else None
+
+
+def dialogs_of(owner, title):
+    """The managed windows titled `title` that are dialogs of `owner`."""
+    return [window for window in windows_titled(title) if same_window(transient_for(window), owner)]
+
+
+def mouse_drag(start, end, steps=20):
+    """Presses the left button at `start`, moves to `end` in steps and releases there, as a
+    hand does; points are screen coordinates."""
+    (sx, sy), (ex, ey) = start, end
+    subprocess.run(['xdotool', 'mousemove', '--sync', str(sx), str(sy)])
+    time.sleep(0.3)
+    subprocess.run(['xdotool', 'mousedown', '1'])
+    for step in range(1, steps + 1):
+        subprocess.run(['xdotool', 'mousemove', str(sx + (ex - sx) * step // steps), str(sy + (ey - sy) * step // steps)])
+        time.sleep(0.05)
+    time.sleep(0.5)
+    subprocess.run(['xdotool', 'mouseup', '1'])
 
 
 # ---- the probe's log ----
@@ -377,6 +409,39 @@ def minimise(window):
     subprocess.run(['xdotool', 'windowminimize', '--sync', window], capture_output=True, timeout=10)
 
 
+class XWatch:
+    """What programs ask of the window manager, as the witness x_watch.c prints it: activation
+    requests and startup-notification messages, from the moment it is made."""
+
+    def __init__(self):
+        self.lines = []
+        self.process = start_helper([os.environ['KELVORAN_E2E_X_WATCH']], stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for(lambda: 'ready' in self.lines, 10)
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.strip())
+
+    def activations(self, window):
+        """(source, timestamp) of every request that `window` become the active window."""
+        found = []
+        for line in list(self.lines):
+            parts = line.split()
+            if len(parts) == 4 and parts[0] == 'activate' and same_window(parts[1], window):
+                found.append((int(parts[2]), int(parts[3])))
+        return found
+
+    def startup_messages(self):
+        return [line[len('startup '):] for line in list(self.lines) if line.startswith('startup ')]
+
+
+def server_time():
+    """The X server's time now, as a launcher takes it from the user's action."""
+    return int(subprocess.run([os.environ['KELVORAN_E2E_X_WATCH'], '--time'], capture_output=True, text=True,
+                              timeout=10).stdout)
+
+
 def titles():
     return sorted(name for _, _, name in managed_windows())
 
@@ -384,6 +449,12 @@ def titles():
 def app_title(document_name):
     """The title the page gives its window while a document is active."""
     return '%s - 퀘도란' % document_name
+
+
+def window_showing(document_name):
+    """The window titled after its active document `document_name`, or None."""
+    found = windows_titled(app_title(document_name))
+    return found[0] if found else None
 
 
 def program_pids():
@@ -522,6 +593,24 @@ class Program(WebDriver):
                                                'value': '[data-testid="recent-item"][data-key=%s]' % json.dumps(key)})
         self.call('POST', '/element/%s/click' % found[ELEMENT_KEY], {})
 
+    def point_of(self, selector, window):
+        """The screen point at the centre of the first element matching the CSS `selector` in the
+        current page, whose window is `window`."""
+        rect = self.run('const r = document.querySelector(%s).getBoundingClientRect();'
+                        'return [r.x + r.width / 2, r.y + r.height / 2]' % json.dumps(selector)).get('ok')
+        origin = inner_geometry(window)
+        if not rect or not origin:
+            raise RuntimeError('no point for %s in %s' % (selector, window))
+        return int(origin[0] + rect[0]), int(origin[1] + rect[1])
+
+    def press(self, testid, window):
+        """Clicks an element of the current page, whose window is `window`, with the real mouse:
+        through the X server and GTK, as a user's click goes, not through the driver."""
+        px, py = self.point_of('[data-testid="%s"]' % testid, window)
+        subprocess.run(['xdotool', 'mousemove', '--sync', str(px), str(py)])
+        time.sleep(0.2)
+        subprocess.run(['xdotool', 'click', '1'])
+
     def invoke(self, command, arguments=None):
         return self.run('return await window.__KELVORAN__.invoke(%s, %s)'
                         % (json.dumps(command), json.dumps(arguments or {})))
@@ -542,6 +631,14 @@ class Program(WebDriver):
             return None
         return wait_for(look, timeout, 0.3)
 
+    def mark_dirty(self, document_name=None):
+        """Marks the active document of the page showing `document_name` (of the current page
+        when none is named) as changed, as a user does; answers the state once its tab says so."""
+        if document_name:
+            self.use(document_name)
+        self.click('dirty-toggle')
+        return self.wait_state(lambda s: s['tabs'] and s['tabs'][0]['dirty'], 10)
+
     def use(self, document_name, timeout=20):
         """Makes the page showing `document_name` the current one; stops the run if none does."""
         handle = self.handle_showing(document_name, timeout)
@@ -559,8 +656,20 @@ def shlex_quote(text):
     return shlex.quote(text)
 
 
+def web_processes(pid):
+    """The web processes of the program `pid`."""
+    return children_of(pid, 'WebKitWebProces')
+
+
 def child_of(parent, name_prefix=None):
     """A child process of `parent` (the first whose name starts with `name_prefix`, if given)."""
+    found = children_of(parent, name_prefix)
+    return found[0] if found else None
+
+
+def children_of(parent, name_prefix=None):
+    """The child processes of `parent` (those whose name starts with `name_prefix`, if given)."""
+    found = []
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
             continue
@@ -572,5 +681,5 @@ def child_of(parent, name_prefix=None):
         except OSError:
             continue
         if int(fields[1]) == parent and (name_prefix is None or name.startswith(name_prefix)):
-            return int(entry)
-    return None
+            found.append(int(entry))
+    return sorted(found)

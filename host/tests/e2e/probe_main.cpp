@@ -114,7 +114,13 @@ bool handle(App& app, CommandRequest& request)
         dialog.owner_label = request.window_label;
         dialog.suggested_name = text_argument(request, "name", "문서.hwp");
         auto responder = std::make_shared<Responder>(std::move(request.responder));
-        app.spawn([&app, dialog, responder] { reply_path(*responder, app.show_file_dialog(dialog)); });
+        app.spawn([&app, dialog, responder, window = request.window_label] {
+            auto chosen = app.show_file_dialog(dialog);
+            log_line({{"kind", "dialog-answer"},
+                      {"window", window},
+                      {"path", chosen ? nlohmann::json(chosen->string()) : nlohmann::json(nullptr)}});
+            reply_path(*responder, chosen);
+        });
         return true;
     }
     if (command == "probe_emit") {
@@ -172,6 +178,8 @@ const char* event_name(WindowEvent::Kind kind)
         return "files-dropped";
     case WindowEvent::Kind::DragOther:
         return "drag";
+    case WindowEvent::Kind::PageGone:
+        return "page-gone";
     case WindowEvent::Kind::Other:
         return "other";
     }

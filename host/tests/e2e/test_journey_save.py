@@ -22,15 +22,10 @@ def recent_keys():
     return [entry['key'] for entry in app.invoke('recent_list').get('ok') or []]
 
 
-def mark_dirty():
-    app.click('dirty-toggle')
-    return app.wait_state(lambda s: s['tabs'] and s['tabs'][0]['dirty'], 10)
-
-
 # Save over the opened file: what the page holds replaces what another program put there since.
 with open(report, 'wb') as meanwhile:
     meanwhile.write(b'written by someone else meanwhile')
-check(mark_dirty(), 'the tab shows 변경됨 once marked')
+check(app.mark_dirty(), 'the tab shows 변경됨 once marked')
 app.click('save-button')
 saved = app.wait_toast('report.hwpx에 저장했어요.')
 check(saved, 'a toast says the document was saved')

@@ -1,5 +1,5 @@
-// Open requests racing the page's frontend_ready: each routed path must reach the page exactly
-// once, either in the handed-over queue or as a delivery by event.
+// Open requests racing the page's frontend_ready, or the page's going: each routed path must reach
+// the page exactly once, either in the handed-over queue or as a delivery by event.
 
 #include "host/host.h"
 #include "support/fake_app.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <random>
@@ -122,6 +123,50 @@ TEST(HostConcurrency, EveryRoutedPathReachesThePageExactlyOnce)
     }
     stop = true;
     start.arrive_and_wait();
+}
+
+// A page that goes queues again what its window holds, between the two holds of queue_open
+// too: the next page still gets each path once.
+TEST(HostConcurrency, APageGoingWhilePathsAreRoutedLeavesEachPathQueuedOnce)
+{
+    constexpr int kGoneRounds = 1000;
+    TempDir dir;
+    std::vector<std::vector<std::filesystem::path>> paths(kRouters);
+    std::vector<std::string> expected;
+    for (int router = 0; router < kRouters; ++router) {
+        for (int i = 0; i < kPathsPerRouter; ++i) {
+            auto path = dir.write("g" + std::to_string(router) + "-" + std::to_string(i) + ".hwp", "x");
+            paths[router].push_back(path);
+            expected.push_back(strip_verbatim(canonicalize(path).value()));
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    Host host(std::make_shared<ScriptedDialogs>(), TestClock{}.clock());
+
+    for (int round = 0; round < kGoneRounds && !::testing::Test::HasFatalFailure(); ++round) {
+        const std::string label = "doc-" + std::to_string(round + 1);
+        std::atomic<bool> routing_done{false};
+        {
+            std::vector<std::jthread> routers;
+            for (int router = 0; router < kRouters; ++router) {
+                routers.emplace_back([&, router] {
+                    for (const auto& path : paths[router])
+                        ASSERT_TRUE(host.queue_open(label, path).has_value());
+                });
+            }
+            std::jthread goer([&] {
+                while (!routing_done.load())
+                    host.page_gone(label);
+            });
+            for (auto& router : routers)
+                router.join();
+            routing_done = true;
+        }
+        auto handed_over = host.frontend_ready(label);
+        std::sort(handed_over.begin(), handed_over.end());
+        ASSERT_EQ(handed_over, expected) << "round " << round;
+        host.forget_window(label);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Window records: queueing and delivery, grants per window, dirty and idle, forgetting a window,
-// and the recent list as the host keeps it.
+// Window records: queueing and delivery, grants per window, dirty and idle, a window's page going,
+// forgetting a window, and the recent list as the host keeps it.
 
 #include "host_fixture.h"
 #include "support/system_facts.h"
@@ -148,6 +148,59 @@ TEST_F(HostTest, ForgottenWindowNoLongerHoldsItsFiles)
     auto again = host.queue_open("doc-1", document);
     ASSERT_TRUE(again);
     EXPECT_TRUE(std::holds_alternative<Queued>(*again));
+}
+
+TEST_F(HostTest, AGonePageTakesItsReadinessAndUnsavedChangesWithIt)
+{
+    auto first = file("a.hwp");
+    auto second = file("b.hwpx");
+    auto saved_as = dir.path() / "c.hwp";
+    grant("doc-1", first);
+    host.frontend_ready("doc-1");
+    grant("doc-1", second); // delivered to the ready page
+    answer_dialog(saved_as);
+    ASSERT_TRUE(host.save_as("doc-1", "c.hwp", as_bytes("saved")));
+    host.set_dirty("doc-1", true);
+    ASSERT_TRUE(host.is_dirty("doc-1"));
+
+    host.page_gone("doc-1");
+
+    EXPECT_FALSE(host.is_dirty("doc-1")) << "a close closes: nobody is left to ask";
+    // The next page starts as the first did: it gets every file the window holds, in the order
+    // they were granted, and later routing queues for it instead of sending an event to nobody.
+    auto third = file("d.hwp");
+    auto later = host.queue_open("doc-1", third);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(std::holds_alternative<Queued>(*later));
+    EXPECT_THAT(host.frontend_ready("doc-1"),
+                ElementsAre(display(first), display(second), display(saved_as), display(third)));
+    EXPECT_TRUE(host.read_file("doc-1", first).has_value()) << "the grants stay";
+    EXPECT_EQ(host.find_window_holding(second)->label, "doc-1");
+    host.set_dirty("doc-1", true);
+    EXPECT_TRUE(host.is_dirty("doc-1")) << "the new page's reports count once it is ready";
+}
+
+TEST_F(HostTest, APageGoneTwiceOrBeforeItWasReadyQueuesEachFileOnce)
+{
+    auto first = file("a.hwp");
+    auto second = file("b.hwp");
+    grant("doc-1", first);
+    grant("doc-1", second);
+    host.page_gone("doc-1"); // before frontend_ready: the queue is already all of it
+    host.page_gone("doc-1");
+    EXPECT_THAT(host.frontend_ready("doc-1"), ElementsAre(display(first), display(second)));
+    host.page_gone("doc-1");
+    host.page_gone("doc-1");
+    EXPECT_THAT(host.frontend_ready("doc-1"), ElementsAre(display(first), display(second)));
+}
+
+TEST_F(HostTest, APageGoneOfAWindowWithoutRecordMakesNone)
+{
+    host.page_gone("doc-9");
+    EXPECT_TRUE(host.is_idle("doc-9"));
+    auto queued = host.queue_open("doc-9", file("a.hwp"));
+    ASSERT_TRUE(queued);
+    EXPECT_TRUE(std::holds_alternative<Queued>(*queued));
 }
 
 TEST_F(HostTest, DirtyAndIdleFollowTheRecordsState)

@@ -125,5 +125,24 @@ TEST_F(WindowEvents, DragsWithoutADropAndOtherEventsDoNothing)
     EXPECT_TRUE(host->is_dirty("main")) << "the record is still there";
 }
 
+TEST_F(WindowEvents, AfterItsPageWentADirtyWindowClosesAndItsFilesWaitForTheNextPage)
+{
+    auto a = document("a.hwp");
+    route_open_request(app, a);
+    const auto label = app.made.at(0);
+    host->frontend_ready(label);
+    host->set_dirty(label, true);
+    ASSERT_TRUE(request_close(label));
+    app.events.clear();
+
+    send(label, WindowEvent::Kind::PageGone);
+
+    EXPECT_FALSE(request_close(label)) << "the unsaved changes died with the page";
+    EXPECT_THAT(app.events, IsEmpty()) << "nobody is asked";
+    EXPECT_THAT(host->frontend_ready(label), ElementsAre(display(a)));
+    route_open_request(app, a);
+    EXPECT_EQ(app.made.size(), 1u) << "the window still holds its file";
+}
+
 } // namespace
 } // namespace kelvoran::testing

@@ -10,25 +10,27 @@ TEST(ApplicationOrigin, OnlyTheExactOriginCounts)
     struct Case {
         const char* uri;
         bool application;
-        bool navigable;
+        bool navigable;             // before the window's page has loaded
+        bool navigable_once_loaded; // after
     };
     const Case cases[] = {
-        {"kelvoran://localhost/index.html", true, true},
-        {"kelvoran://localhost", true, true},
-        {"kelvoran://localhost/", true, true},
-        {"kelvoran://localhost.evil/index.html", false, false},
-        {"kelvoran://localhost:8080/index.html", false, false},
-        {"kelvoran://other/index.html", false, false},
-        {"https://localhost/index.html", false, false},
-        {"file:///tmp/a.hwp", false, false},
-        {"data:text/html,x", false, false},
-        {"about:blank", false, true},
-        {"about:srcdoc", false, true},
-        {"", false, false},
+        {"kelvoran://localhost/index.html", true, true, true},
+        {"kelvoran://localhost", true, true, true},
+        {"kelvoran://localhost/", true, true, true},
+        {"kelvoran://localhost.evil/index.html", false, false, false},
+        {"kelvoran://localhost:8080/index.html", false, false, false},
+        {"kelvoran://other/index.html", false, false, false},
+        {"https://localhost/index.html", false, false, false},
+        {"file:///tmp/a.hwp", false, false, false},
+        {"data:text/html,x", false, false, false},
+        {"about:blank", false, true, false}, // a loaded page would be lost
+        {"about:srcdoc", false, true, true},
+        {"", false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_application_uri(c.uri), c.application) << c.uri;
-        EXPECT_EQ(navigation_allowed(c.uri), c.navigable) << c.uri;
+        EXPECT_EQ(navigation_allowed(c.uri, false), c.navigable) << c.uri;
+        EXPECT_EQ(navigation_allowed(c.uri, true), c.navigable_once_loaded) << c.uri;
     }
 }
 

@@ -22,9 +22,9 @@ bool is_application_uri(std::string_view uri)
     return rest.empty() || rest.front() == '/';
 }
 
-bool navigation_allowed(std::string_view uri)
+bool navigation_allowed(std::string_view uri, bool page_loaded)
 {
-    return is_application_uri(uri) || uri == "about:blank" || uri == "about:srcdoc";
+    return is_application_uri(uri) || uri == "about:srcdoc" || (uri == "about:blank" && !page_loaded);
 }
 
 bool from_application_origin(std::optional<std::string_view> origin_header, std::string_view web_view_uri)

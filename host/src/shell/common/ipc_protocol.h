@@ -20,8 +20,11 @@ std::string application_page_uri(std::string_view page);
 // Whether a URI lies on the application origin ("kelvoran://localhost/...").
 bool is_application_uri(std::string_view uri);
 
-// Whether the top frame may navigate to `uri`: the application origin, or about: documents.
-bool navigation_allowed(std::string_view uri);
+// Whether a frame may navigate to `uri`: the application origin, about:srcdoc, and about:blank
+// until the window's page has loaded (`page_loaded`). The page needs no blank documents of its
+// own, and a top frame gone blank would lose the page; the web view's policy decision does not
+// say which frame navigates, so the rule holds for every frame.
+bool navigation_allowed(std::string_view uri, bool page_loaded);
 
 // The calling page is the application's only when the request says it comes from the
 // application origin and the web view really shows a page of that origin.

@@ -1,23 +1,21 @@
 #pragma once
 
-// A launch's argument list (program path first) and working directory, as GIO carries them from
-// a later launch to the running instance.
+// A launch as GIO carries it from a later launch to the running instance: the argument list
+// (program path first), the working directory, and the startup-notification id and activation
+// token under the keys of the platform data that the toolkit's own application class uses.
+
+#include "shell/later_launch.h"
 
 #include <gio/gio.h>
 
-#include <string>
-#include <vector>
-
 namespace kelvoran {
 
-struct LaunchCommandLine {
-    std::vector<std::string> arguments;
-    std::string working_dir;
-};
+inline constexpr const char* kStartupIdKey = "desktop-startup-id";
+inline constexpr const char* kActivationTokenKey = "activation-token";
 
-inline LaunchCommandLine launch_command_line(GApplicationCommandLine* command_line)
+inline LaterLaunch launch_command_line(GApplicationCommandLine* command_line)
 {
-    LaunchCommandLine launch;
+    LaterLaunch launch;
     int count = 0;
     gchar** values = g_application_command_line_get_arguments(command_line, &count);
     for (int i = 0; i < count; ++i)
@@ -25,6 +23,14 @@ inline LaunchCommandLine launch_command_line(GApplicationCommandLine* command_li
     g_strfreev(values);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
     launch.working_dir = cwd ? cwd : "";
+    if (GVariant* platform = g_application_command_line_get_platform_data(command_line)) {
+        const gchar* text = nullptr;
+        if (g_variant_lookup(platform, kStartupIdKey, "&s", &text))
+            launch.startup_id = text;
+        if (g_variant_lookup(platform, kActivationTokenKey, "&s", &text))
+            launch.activation_token = text;
+        g_variant_unref(platform);
+    }
     return launch;
 }
 

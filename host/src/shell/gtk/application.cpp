@@ -1,7 +1,9 @@
 #include "shell/gtk/application.h"
 
 #include "shell/glib/command_line.h"
+#include "shell/gtk/launch_notice.h"
 #include "shell/gtk/milestones.h"
+#include "shell/gtk/window_icon.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -96,23 +98,39 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Runnin
         impl->start(); // this process's own launch
         return 0;
     }
-    auto launch = launch_command_line(command_line);
-    deliver_second_instance(*impl->self, std::move(launch.arguments), std::move(launch.working_dir));
+    deliver_second_instance(*impl->self, launch_command_line(command_line));
     return 0;
+}
+
+// Why no display could be opened, naming the displays the environment gave.
+std::string display_failure()
+{
+    std::string named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* name = g_getenv(variable);
+        if (!name || !*name)
+            continue;
+        named += named.empty() ? "" : ", ";
+        named += std::string(variable) + "=\"" + name + "\"";
+    }
+    if (named.empty())
+        return "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return "the display could not be opened (" + named + ")";
 }
 
 } // namespace
 
-void deliver_second_instance(RunningApp& app, std::vector<std::string> arguments, std::string working_dir)
+void deliver_second_instance(RunningApp& app, LaterLaunch launch)
 {
     auto* impl = &app.impl();
-    if (!impl->parts.second_instance)
-        return;
     // The launch that sent these waits for its status; it need not wait for the routing as
     // well, which may make a window. So the status goes first and the routing runs next on the
     // loop, in the order the launches came.
-    impl->core.queue->post([impl, arguments = std::move(arguments), cwd = std::move(working_dir)]() mutable {
-        impl->parts.second_instance(*impl->self, std::move(arguments), cwd);
+    impl->core.queue->post([impl, launch = std::move(launch)]() mutable {
+        begin_launch_notice(impl->core, launch);
+        if (impl->parts.second_instance)
+            impl->parts.second_instance(*impl->self, std::move(launch.arguments), launch.working_dir);
+        end_launch_notice(impl->core);
         mark_milestone("second-launch-routed");
     });
 }
@@ -124,6 +142,10 @@ std::expected<std::unique_ptr<RunningApp>, std::string> AppBuilder::build(AppCon
     const std::string identifier = context.identity.identifier;
     if (!g_application_id_is_valid(identifier.c_str()))
         return std::unexpected("the application identifier `" + identifier + "` is not valid");
+    // Here rather than in the application's own start, where GTK would end the process itself
+    // when there is no display, before start-up could say why.
+    if (!gtk_init_check(nullptr, nullptr))
+        return std::unexpected(display_failure());
 
     std::optional<std::filesystem::path> window_state_file;
     if (const auto& settings = parts_->window_state) {

@@ -32,7 +32,29 @@ namespace {
 struct OpenChooser {
     std::shared_ptr<FileDialogCall> call;
     std::function<void(FileDialogCall*)> closed;
+    GtkNativeDialog* dialog = nullptr;
+    GtkWindow* owner = nullptr; // none: the dialog has no owner
 };
+
+// Answers the call once, lets go of the dialog and of its owner, and forgets the chooser.
+void finish(OpenChooser* open, std::optional<std::filesystem::path> chosen)
+{
+    GtkNativeDialog* dialog = open->dialog;
+    g_signal_handlers_disconnect_by_data(dialog, open);
+    if (open->owner)
+        g_signal_handlers_disconnect_by_data(open->owner, open);
+    open->call->answer(std::move(chosen));
+    if (open->closed)
+        open->closed(open->call.get());
+    delete open;
+    // Released once its own signal emission is over.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            g_object_unref(data);
+            return G_SOURCE_REMOVE;
+        },
+        dialog);
+}
 
 void on_response(GtkNativeDialog* dialog, gint response, OpenChooser* open)
 {
@@ -47,18 +69,14 @@ void on_response(GtkNativeDialog* dialog, gint response, OpenChooser* open)
             g_object_unref(file);
         }
     }
-    g_signal_handlers_disconnect_by_data(dialog, open);
-    open->call->answer(std::move(chosen));
-    if (open->closed)
-        open->closed(open->call.get());
-    delete open;
-    // Released once its own signal emission is over.
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-            g_object_unref(data);
-            return G_SOURCE_REMOVE;
-        },
-        dialog);
+    finish(open, std::move(chosen));
+}
+
+// A dialog does not outlive the window it belongs to: it closes with it, as cancelled.
+void on_owner_destroyed(GtkWidget*, OpenChooser* open)
+{
+    gtk_native_dialog_hide(open->dialog);
+    finish(open, std::nullopt);
 }
 
 } // namespace
@@ -90,8 +108,10 @@ void show_file_chooser(std::shared_ptr<FileDialogCall> call, const FileDialogReq
         gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
     }
 
-    auto* open = new OpenChooser{std::move(call), std::move(closed)};
+    auto* open = new OpenChooser{std::move(call), std::move(closed), GTK_NATIVE_DIALOG(dialog), owner};
     g_signal_connect(dialog, "response", G_CALLBACK(&on_response), open);
+    if (owner)
+        g_signal_connect(owner, "destroy", G_CALLBACK(&on_owner_destroyed), open);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The system open and save dialogs, shown on the event-loop thread for a worker that waits. When
-// the application ends, every dialog still open answers that nothing was chosen.
+// the application ends, every dialog still open answers that nothing was chosen; when its owner
+// window goes, a dialog closes and answers so too.
 
 #include "shell/app.h"
 #include "shell/glib/main_queue.h"
@@ -40,8 +41,9 @@ private:
 std::string case_insensitive_pattern(std::string_view extension);
 
 // Shows the dialog (modal, transient for `owner` when given) and answers `call` when the user
-// decides: the chosen local path, or nothing for a cancel or an item without a local path.
-// `closed` runs after the answer. Event-loop thread only.
+// decides: the chosen local path, or nothing for a cancel or an item without a local path; when
+// `owner` is destroyed first, the dialog closes and answers nothing. `closed` runs after the
+// answer. Event-loop thread only.
 void show_file_chooser(std::shared_ptr<FileDialogCall> call, const FileDialogRequest& request, GtkWindow* owner,
                        std::function<void(FileDialogCall*)> closed);
 

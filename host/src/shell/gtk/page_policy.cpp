@@ -8,7 +8,8 @@ namespace kelvoran {
 
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, ShellWindow*)
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          ShellWindow* window)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
@@ -18,7 +19,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (!uri || !navigation_allowed(uri)) {
+        if (!uri || !navigation_allowed(uri, window->page_loaded)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -31,20 +32,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, ShellWindow*)
     return nullptr; // pages never open windows of their own
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, ShellWindow* window)
-{
-    // A new document starts without subscriptions; the old one's end with it.
-    if (event == WEBKIT_LOAD_STARTED)
-        window->subscriptions.clear();
-}
-
 } // namespace
 
 void attach_page_policy(ShellWindow& window)
 {
     g_signal_connect(window.view, "decide-policy", G_CALLBACK(&on_decide_policy), &window);
     g_signal_connect(window.view, "create", G_CALLBACK(&on_create), &window);
-    g_signal_connect(window.view, "load-changed", G_CALLBACK(&on_load_changed), &window);
 }
 
 } // namespace kelvoran

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a window's page may do with its web view: its top frame navigates only within the
-// application origin (or to an about: document), it never opens windows of its own, and a new
-// document starts without the old one's event subscriptions.
+// What a window's page may do with its web view: it navigates only within the application origin
+// (or to an about: document, and to about:blank only until its page has loaded), and it never
+// opens windows of its own.
 
 #include "shell/gtk/shell_core.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What every part of the GTK shell shares: the application's windows by label, in the order they
-// were made, and the queue of work for the event-loop thread. Everything else belongs to the part
-// that uses it. Event-loop thread only, apart from `queue`.
+// were made, the queue of work for the event-loop thread, and the later launch being routed.
+// Everything else belongs to the part that uses it. Event-loop thread only, apart from `queue`.
 
 #include "lib/window_settings.h"
 #include "shell/glib/main_queue.h"
@@ -37,11 +37,15 @@ struct ShellWindow {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     std::set<std::string, std::less<>> subscriptions; // events the page listens to
+    bool page_loaded = false; // the top frame holds the application's page (page_life.h)
+    int page_deaths = 0;      // pages gone since one last finished loading
     bool destroying = false;
     bool iconified = false;
+    // Unminimising was asked for and the window manager has not yet said it is done: the window
+    // counts as restored for a focus request that follows.
+    bool restore_asked = false;
     bool maximized = false;
     bool fullscreen = false;
-    bool drop_pending = false;
     std::optional<WindowGeometry> geometry; // the last normal (not maximised) geometry
 };
 
@@ -52,6 +56,10 @@ struct ShellCore {
 
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
     std::vector<std::string> window_order; // labels in order of making
+
+    // The launch-feedback id of the later launch being routed now, until a window takes it
+    // (launch_notice.h).
+    std::optional<std::string> launch_notice;
 };
 
 ShellWindow* find_window(ShellCore& core, std::string_view label);

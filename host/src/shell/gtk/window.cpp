@@ -3,9 +3,10 @@
 #include "shell/common/ipc_protocol.h"
 #include "shell/gtk/descriptor_route.h"
 #include "shell/gtk/file_drop.h"
+#include "shell/gtk/launch_notice.h"
+#include "shell/gtk/page_life.h"
 #include "shell/gtk/page_policy.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -77,6 +78,8 @@ gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, ShellWind
 {
     auto state = event->new_window_state;
     w->iconified = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (!w->iconified)
+        w->restore_asked = false;
     w->maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     w->fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     remember_geometry(*w);
@@ -87,6 +90,11 @@ GtkWindow* new_toplevel(const WindowMaker& maker, const WindowSettings& settings
 {
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_application(window, maker.application);
+    // A group of its own: a modal dialog, which joins its owner's group, then holds back input
+    // to its owner alone, and every other window stays usable.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, window);
+    g_object_unref(group); // the window keeps it
     gtk_window_set_title(window, settings.title.c_str());
     gtk_window_set_resizable(window, settings.resizable);
     gtk_window_set_decorated(window, settings.decorations);
@@ -179,6 +187,7 @@ std::expected<void, std::string> make_window(WindowMaker& maker, const WindowSet
     g_signal_connect(w->window, "configure-event", G_CALLBACK(&on_configure_event), w);
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(&on_window_state_event), w);
     attach_page_policy(*w);
+    attach_page_life(*w);
     attach_descriptor_route(*w);
     attach_file_drops(*w);
 
@@ -189,30 +198,35 @@ std::expected<void, std::string> make_window(WindowMaker& maker, const WindowSet
         gtk_window_maximize(w->window);
     if (settings.fullscreen)
         gtk_window_fullscreen(w->window);
-    if (settings.visible)
+    if (settings.visible) {
+        bool present = launch_notice_to_new_window(*maker.core, w->window);
         gtk_widget_show_all(GTK_WIDGET(w->window));
-    else
+        if (present)
+            gtk_window_present(w->window);
+    } else {
         gtk_widget_show(GTK_WIDGET(w->view));
+    }
     return {};
 }
 
 void unminimize_window(ShellCore& core, std::string_view label)
 {
-    if (auto* w = find_window(core, label))
-        gtk_window_deiconify(w->window);
+    auto* w = find_window(core, label);
+    if (!w)
+        return;
+    if (w->iconified)
+        w->restore_asked = true;
+    gtk_window_deiconify(w->window);
 }
 
 void focus_window(ShellCore& core, std::string_view label)
 {
     auto* w = find_window(core, label);
-    if (!w || !gtk_widget_get_visible(GTK_WIDGET(w->window)) || w->iconified)
+    // Still minimised as far as GTK knows, until the window manager's answer to an unminimise
+    // arrives; the focus that follows the unminimise must not wait for it.
+    if (!w || !gtk_widget_get_visible(GTK_WIDGET(w->window)) || (w->iconified && !w->restore_asked))
         return;
-    guint32 time = GDK_CURRENT_TIME;
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(w->window));
-    // A real timestamp, so that the window manager does not take this for focus stealing.
-    if (native && GDK_IS_X11_WINDOW(native))
-        time = gdk_x11_get_server_time(native);
-    gtk_window_present_with_time(w->window, time);
+    gtk_window_present_with_time(w->window, launch_notice_to_shown_window(core, w->window));
 }
 
 void destroy_window(ShellCore& core, std::string_view label)
@@ -227,24 +241,6 @@ void disconnect_windows(ShellCore& core)
 {
     for (auto& [label, window] : core.windows)
         g_signal_handlers_disconnect_by_data(window->window, window.get());
-}
-
-GdkPixbuf* load_window_icon(std::span<const unsigned char> png)
-{
-    if (png.empty())
-        return nullptr;
-    GdkPixbuf* icon = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* error = nullptr;
-    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error)) {
-        if (gdk_pixbuf_loader_close(loader, &error)) {
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
-                icon = GDK_PIXBUF(g_object_ref(pixbuf));
-        }
-    }
-    g_clear_error(&error); // no icon then: windows show the system's
-    g_object_unref(loader);
-    return icon;
 }
 
 } // namespace kelvoran

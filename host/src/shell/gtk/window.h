@@ -1,10 +1,11 @@
 #pragma once
 
 // A window of the application: making it with its web view (size and position from the stored
-// geometry when there is one), and what its own signals do: a close request goes to the
-// application's handlers, which may keep the window open; a destroyed window leaves the table
-// after its geometry is written; moves, resizes and state changes update the geometry kept for
-// it. Event-loop thread only.
+// geometry when there is one), each window a modality group of its own, so that a dialog holds
+// back its owner alone; and what its own signals do: a close request goes to the application's
+// handlers, which may keep the window open; a destroyed window leaves the table after its
+// geometry is written; moves, resizes and state changes update the geometry kept for it.
+// Event-loop thread only.
 
 #include "lib/window_settings.h"
 #include "shell/gtk/shell_core.h"
@@ -12,7 +13,6 @@
 #include "shell/gtk/window_state_store.h"
 
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,15 +36,13 @@ struct WindowMaker {
 std::expected<void, std::string> make_window(WindowMaker& maker, const WindowSettings& settings);
 
 void unminimize_window(ShellCore& core, std::string_view label);
-// Brings the window forward with focus, when it is shown and not minimised.
+// Brings the window forward with focus, when it is shown and not minimised (a window that
+// unminimize_window is restoring counts as not minimised).
 void focus_window(ShellCore& core, std::string_view label);
 // Destroys the window without a close request.
 void destroy_window(ShellCore& core, std::string_view label);
 
 // Stops the windows' own signals from reaching the shell, which is going.
 void disconnect_windows(ShellCore& core);
-
-// The window icon from PNG bytes; none when they are empty or not an image.
-GdkPixbuf* load_window_icon(std::span<const unsigned char> png);
 
 } // namespace kelvoran
