@@ -159,8 +159,8 @@ def main():
         for step in order[round % 3:] + order[:round % 3]:
             step(round > 0)
 
-    row('exec to frontend_ready', ready, bare_ready, 1.15)
-    row('exec to first read_file (a.hwp)', read, bare_ready)
+    row('exec to frontend_ready', ready, bare_ready, 1.05)
+    row('exec to first read_file (a.hwp)', read, bare_ready, 1.05)
 
     # Second launches: one running first instance, then launches with one path each.
     primary, _, _ = launch([PROGRAM, document], 'KELVORAN_BENCH_LOG', log, 'document-read')

@@ -34,8 +34,10 @@ std::expected<ShellEntry, std::string> load_shell()
     auto path = shell_module_path();
     if (!path)
         return std::unexpected(path.error());
-    // Never unloaded: the module's code runs until the process ends.
-    void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: the module's code runs until the process ends. Bound lazily, as the
+    // dynamic loader binds a program at exec: binding every symbol of the module's libraries
+    // that are not bound at load anyway would only delay the first window.
+    void* module = dlopen(path->c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
         return std::unexpected("the shell module " + path->string() + " could not be loaded: " +
