@@ -25,6 +25,8 @@ import './app.css';
 
 export const BLANK_NOT_SAVABLE_MESSAGE = '빈 문서는 아직 저장할 수 없어요.';
 export const PDF_FAILED_MESSAGE = 'PDF를 만들지 못했어요.';
+/** How long the interface waits for the documents queued before frontend_ready to be read. */
+export const QUEUED_READ_WAIT_MS = 50;
 
 export interface AppOptions {
   /** The shell's page interface; the installed one by default. */
@@ -199,12 +201,17 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
 
   // The window's first layout and paint keep the web process busy for tens of milliseconds, and
   // replies wait behind them. So the interface goes into the document only once the host has
-  // answered frontend_ready: the queued documents are already being read while it draws.
+  // answered frontend_ready, and, when documents were queued, once they are read or
+  // QUEUED_READ_WAIT_MS have passed: a small document's bytes then need not wait behind the
+  // first paint, and arrive in it; a large one goes on reading while the window draws.
   let session: OpenRequestSession | null = null;
   try {
     session = await receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
   } catch (error) {
     console.error('[퀘도란] open-file could not be subscribed:', error);
+  }
+  if (session && session.queuedPaths.length > 0) {
+    await Promise.race([session.settled(), new Promise((resolve) => setTimeout(resolve, QUEUED_READ_WAIT_MS))]);
   }
   root.classList.add('kv-app');
   root.style.fontFamily = "'Pretendard Variable', Pretendard, system-ui, sans-serif";

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startApp } from '../../src/app/app';
+import { QUEUED_READ_WAIT_MS, startApp } from '../../src/app/app';
 import type { DocumentFormat } from '../../src/app/engine-format';
 import type { DocumentSummary } from '../../src/app/pdf-summary';
 import { bytes, deferred, FakePageInterface, flush } from './support/fake-page-interface';
@@ -101,6 +101,30 @@ describe('document shell', () => {
       else ready.resolve([]);
       await started;
       expect(tabNames()).toEqual(['빈 문서 1']);
+      root.replaceChildren();
+    }
+  });
+
+  it('draws once the queued documents are read, and no later than a short wait', async () => {
+    for (const slow of [false, true]) {
+      const shell = new FakePageInterface();
+      const read = deferred<ArrayBuffer>();
+      shell.respond('frontend_ready', () => ['/d/문서.hwp']);
+      shell.respond('read_file', () => read.promise);
+      const engine = vi.fn(async () => ({ detectFormat: () => 'hwp5' as DocumentFormat }));
+      const started = startApp(root, { pageInterface: shell, engine });
+      await flush();
+      // The read's answer would otherwise wait behind the interface's first layout and paint.
+      expect(shell.commands()).toContain('read_file');
+      expect(root.childElementCount).toBe(0);
+      if (slow) {
+        await new Promise((resolve) => setTimeout(resolve, QUEUED_READ_WAIT_MS + 20));
+        expect(root.childElementCount).toBeGreaterThan(0);
+        expect(tabNames()).toEqual([]);
+      }
+      read.resolve(new ArrayBuffer(3));
+      await started;
+      expect(tabNames()).toEqual(['문서.hwp']);
       root.replaceChildren();
     }
   });
