@@ -60,11 +60,24 @@ def program_env(**extra):
     return env
 
 
-def start_window_manager():
-    process = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _processes.append(process)
-    wait_for(lambda: subprocess.run(['wmctrl', '-m'], capture_output=True).returncode == 0, 10)
-    return process
+def start_window_manager(attempts=3):
+    """Starts openbox and waits until it manages the display. A window manager that ends or never
+    answers (a loaded machine) is started again; the test stops with what it said otherwise."""
+    said = ''
+    for attempt in range(1, attempts + 1):
+        log_path = os.path.join(ROOT, 'window-manager-%d.log' % attempt)
+        with open(log_path, 'w') as log:
+            process = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=log)
+        _processes.append(process)
+        if wait_for(lambda: process.poll() is None
+                    and subprocess.run(['wmctrl', '-m'], capture_output=True).returncode == 0, 30):
+            return process
+        process.kill()
+        process.wait()
+        with open(log_path) as log:
+            said = log.read().strip()
+        print('the window manager did not start (attempt %d): %s' % (attempt, said or 'no word'), file=sys.stderr)
+    raise RuntimeError('no window manager after %d attempts: %s' % (attempts, said))
 
 
 def start_program(*args, cwd=None, env=None):
