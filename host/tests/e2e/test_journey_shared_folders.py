@@ -113,7 +113,9 @@ os.remove(os.path.join(docs, 'r-link'))
 # ---- 2. the granted file's folder swapped with a link to another folder, while the page saves ----
 os.symlink(other, os.path.join(shared, 'docs-link'))
 swapper = Swapper(docs, os.path.join(shared, 'docs-link'))
-answers = [save_over(app, granted, 4096) for _ in range(200)]
+# Small bodies travel in the request; larger ones are written by the web process into the file
+# the host makes beside the document, after its checks.
+answers = [save_over(app, granted, 4096) for _ in range(200)] + [save_over(app, granted, 1024 * 1024) for _ in range(20)]
 swaps = swapper.stop()
 print('folder swapped %d times; answers: %s' % (swaps, sorted(set(map(str, answers)))))
 check('saved' in answers, 'saves went through while the folder was swapped')
@@ -153,6 +155,16 @@ for what, plant in (('a link to another file', plant_link), ('a hard link to ano
     check(read_bytes(victim) == b'someone else\'s file' and os.stat(victim).st_nlink == 1,
           '%s: the other file is untouched' % what)
     check(not os.path.lexists(temporary), '%s: nothing is left at the temporary name' % what)
+    if os.path.lexists(temporary):
+        os.remove(temporary)
+    # The same with a body that the web process writes into the host's new file.
+    plant()
+    check(save_over(app, granted, 1024 * 1024) == 'saved', '%s, a 1 MiB body: the save goes through' % what)
+    check(stat.S_ISREG(os.lstat(granted).st_mode) and os.lstat(granted).st_nlink == 1
+          and os.path.getsize(granted) == 1024 * 1024, '%s, a 1 MiB body: the document is the body, a file of its own' % what)
+    check(read_bytes(victim) == b'someone else\'s file' and os.stat(victim).st_nlink == 1,
+          '%s, a 1 MiB body: the other file is untouched' % what)
+    check(not os.path.lexists(temporary), '%s, a 1 MiB body: nothing is left at the temporary name' % what)
     if os.path.lexists(temporary):
         os.remove(temporary)
 
@@ -241,6 +253,9 @@ check(app.wait_toast(refused, 20), 'saving over a read-only document says why it
 check(read_bytes(read_only) == kept and stat.S_IMODE(os.stat(read_only).st_mode) == 0o444,
       'the read-only document is untouched')
 check(not leftover_temporaries(docs), 'no temporary file is left')
+big_answer = save_over(app, read_only, 1024 * 1024)
+check(big_answer == refused and read_bytes(read_only) == kept and not leftover_temporaries(docs),
+      'a 1 MiB body over the read-only document is refused the same way and writes nothing: %s' % big_answer)
 app.click('dirty-toggle')  # the user gives up on the change
 
 # ---- 8. a name that is not UTF-8 ----
