@@ -62,21 +62,17 @@ std::expected<OpenDelivery, PathRejection> Host::queue_open(std::string_view lab
     std::string name = os_to_string(canonical->filename().native());
     std::filesystem::path parent = canonical->parent_path();
 
-    {
-        std::lock_guard lock(mutex_);
-        WindowEntry& entry = inner_.window_entry(label);
-        entry.last_dir = parent.empty() ? std::nullopt : std::optional(parent);
-        grant(entry, *canonical, display);
-        inner_.recent.push(RecentEntry{display, std::move(name), clock_()});
-    }
-
-    // The delivery decision takes its own hold, so it is ordered against frontend_ready: the page
-    // is either ready (it listens for the event) or will take this path from its queue.
+    // One hold for the grant and the delivery decision, so both are ordered against
+    // frontend_ready and a page that goes: the page is either ready (it listens for the event)
+    // or will take this path from its queue.
     std::lock_guard lock(mutex_);
     WindowEntry& entry = inner_.window_entry(label);
+    entry.last_dir = parent.empty() ? std::nullopt : std::optional(parent);
+    grant(entry, *canonical, display);
+    inner_.recent.push(RecentEntry{display, std::move(name), clock_()});
     if (entry.ready)
         return Deliver{std::move(display)};
-    // A page that went between the two holds has queued the grant already.
+    // A path the page has not taken yet is read once, however often it was routed here.
     if (std::ranges::find(entry.pending, display) == entry.pending.end())
         entry.pending.push_back(std::move(display));
     return Queued{};

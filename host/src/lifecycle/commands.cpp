@@ -4,7 +4,9 @@
 #include "lifecycle/routing.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace kelvoran {
@@ -22,14 +24,19 @@ void reply(CommandRequest& request, Reply answer)
     request.responder.send(std::move(answer));
 }
 
+constexpr std::string_view kNeedBytes = "파일 바이트가 와야 해요.";
+
 // The document bytes of `save_as` and `save_over`, which never travel as JSON, in memory. A body
 // still with the page is taken at once: the page waits until then.
-std::expected<const ByteBuffer*, Message> raw_body(CommandRequest& request)
+std::expected<std::span<const std::uint8_t>, Message> raw_body(CommandRequest& request)
 {
-    return raw_body_bytes(request);
+    auto bytes = raw_body_bytes(request);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (!*bytes)
+        return std::unexpected(Message(kNeedBytes));
+    return (*bytes)->span();
 }
-
-constexpr std::string_view kNeedBytes = "파일 바이트가 와야 해요.";
 
 // Inline commands: they only touch the host state and answer before dispatch returns.
 
@@ -110,9 +117,7 @@ void save_as(App& app, CommandRequest& request)
     auto bytes = raw_body(request);
     if (!bytes)
         return reply(request, Reply::error(bytes.error()));
-    if (!*bytes)
-        return reply(request, Reply::error(kNeedBytes));
-    auto saved = app.host().save_as(request.window_label, *name, (*bytes)->span());
+    auto saved = app.host().save_as(request.window_label, *name, *bytes);
     if (!saved)
         return reply(request, Reply::error(saved.error()));
     reply(request, *saved ? Reply::json_text(compact(nlohmann::json(**saved))) : Reply::null());
@@ -138,9 +143,7 @@ void save_over(App& app, CommandRequest& request)
     auto bytes = raw_body(request);
     if (!bytes)
         return reply(request, Reply::error(bytes.error()));
-    if (!*bytes)
-        return reply(request, Reply::error(kNeedBytes));
-    reply(request, command_reply(app.host().save_over(request.window_label, system::path_from_utf8(*path), (*bytes)->span())));
+    reply(request, command_reply(app.host().save_over(request.window_label, system::path_from_utf8(*path), *bytes)));
 }
 
 void new_window(App& app, CommandRequest& request)

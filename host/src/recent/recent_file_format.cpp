@@ -236,11 +236,9 @@ bool is_json_number(std::string_view token)
 // Anything that is no JSON number is left for the parser to refuse.
 bool beyond_double_range(std::string_view token)
 {
-    if (!is_json_number(token))
-        return false;
     double value = 0;
     auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (error != std::errc::result_out_of_range)
+    if (error != std::errc::result_out_of_range || !is_json_number(token))
         return false;
     // Out of range either way: too large, or so close to zero that it underflows. The decimal
     // exponent of the first significant digit tells which.
