@@ -256,5 +256,18 @@ TEST(DescriptorPacket, APacketTooLongOrWithMoreDescriptorsIsCut)
     ::close(pair[0]);
 }
 
+TEST(DescriptorPacket, ASendThatMayNotWaitFailsOnAPeerThatReadsNothing)
+{
+    // The event loop answers on the page's channel: a page that reads none of its replies must
+    // not hold it up once the socket is full.
+    SocketPair ends;
+    const std::string reply(1024, 'r');
+    int sent = 0;
+    while (send_packet(ends.host.get(), std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()), -1, false))
+        ASSERT_LT(++sent, 100000) << "the socket never filled";
+    EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+    EXPECT_GT(sent, 0);
+}
+
 } // namespace
 } // namespace kelvoran::testing

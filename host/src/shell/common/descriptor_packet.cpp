@@ -14,7 +14,7 @@ constexpr std::size_t kControlRoom = CMSG_SPACE(2 * sizeof(int));
 
 } // namespace
 
-bool send_packet(int socket, std::span<const std::uint8_t> bytes, int fd)
+bool send_packet(int socket, std::span<const std::uint8_t> bytes, int fd, bool wait)
 {
     iovec data{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -32,7 +32,7 @@ bool send_packet(int socket, std::span<const std::uint8_t> bytes, int fd)
     }
     ssize_t sent;
     do
-        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
     while (sent < 0 && errno == EINTR);
     return sent >= 0 && static_cast<std::size_t>(sent) == bytes.size();
 }

@@ -13,7 +13,7 @@ namespace kelvoran {
 // Sends `bytes` as one packet, with `fd` beside them unless it is -1 (the socket passes a copy;
 // the caller keeps its own). False when the socket did not take the packet whole. Never raises
 // SIGPIPE; any thread.
-bool send_packet(int socket, std::span<const std::uint8_t> bytes, int fd = -1);
+bool send_packet(int socket, std::span<const std::uint8_t> bytes, int fd = -1, bool wait = true);
 
 struct ReceivedPacket {
     ssize_t length = -1; // the packet's bytes; 0 when the other end is gone, -1 on an error

@@ -108,9 +108,9 @@ void read_document_for_page(Host* host, const std::string& label, const std::str
     if (!path)
         return reply.send(Reply::error(path.error()));
     auto opened = host->open_for_read(label, system::path_from_utf8(*path));
-    mark_first(FirstMilestone::DocumentOpened);
     if (!opened)
         return reply.send(Reply::error(opened.error()));
+    mark_first(FirstMilestone::DocumentOpened);
     reply.send({Reply::null(), std::move(opened->fd)});
 }
 
@@ -263,6 +263,12 @@ void attach_descriptor_route(ShellWindow& window)
     g_signal_connect(window.view, "user-message-received", G_CALLBACK(&on_user_message), &window);
     // A page's channel ends when its web process lets go of it, with the page or the process.
     g_signal_connect(window.view, "notify::uri", G_CALLBACK(&on_uri_changed), &window);
+}
+
+void detach_descriptor_route(ShellWindow& window)
+{
+    if (window.descriptor_route)
+        window.descriptor_route->page_channels->view_gone(window.view);
 }
 
 } // namespace kelvoran

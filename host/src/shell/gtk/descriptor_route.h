@@ -84,4 +84,7 @@ void route_bridge_request(DescriptorRoute& route, std::string label, bool app_pa
 // Sends the window's user messages of the bridge to its descriptor route.
 void attach_descriptor_route(ShellWindow& window);
 
+// The window is being destroyed: its page's channels end with it.
+void detach_descriptor_route(ShellWindow& window);
+
 } // namespace kelvoran

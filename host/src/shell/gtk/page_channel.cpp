@@ -11,7 +11,7 @@
 #include <atomic>
 #include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -24,11 +24,9 @@ constexpr std::size_t kChannelsPerView = 2;
 
 bool is_packet_socket(int fd)
 {
-    struct stat info {};
     int type = 0;
     socklen_t length = sizeof type;
-    return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode) &&
-           ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
 }
 
 } // namespace
@@ -59,7 +57,11 @@ void send_reply(Channel& channel, std::uint64_t id, DescriptorAnswer& answer)
         DescriptorAnswer cut{Reply::error("the reply was too long for the page's channel")};
         return send_reply(channel, id, cut);
     }
-    (void)send_packet(channel.socket.get(), bytes, wire.fd.get()); // a page that is gone needs no reply
+    // Never waits: the answering thread may be the event loop's. A page that has left so many
+    // replies unread loses its channel (its waiting calls fail, later ones go as user messages);
+    // a page that is gone needs no reply.
+    if (!send_packet(channel.socket.get(), bytes, wire.fd.get(), false) && (errno == EAGAIN || errno == EWOULDBLOCK))
+        ::shutdown(channel.socket.get(), SHUT_RDWR);
 }
 
 std::shared_ptr<DescriptorReply> reply_on(const std::shared_ptr<Channel>& channel, std::uint64_t id,
@@ -80,7 +82,8 @@ void read_requests(DescriptorRoute* route, std::shared_ptr<Channel> channel)
             break;
         if (packet.cut)
             continue; // no request of the bridge; nothing in it can be trusted to answer
-        GBytes* data = g_bytes_new(buffer.data(), static_cast<gsize>(packet.length));
+        // The buffer outlives the request, which is let go before the next packet is read.
+        GBytes* data = g_bytes_new_static(buffer.data(), static_cast<gsize>(packet.length));
         GVariant* request = g_variant_ref_sink(
             g_variant_new_from_bytes(G_VARIANT_TYPE(kChannelRequest.data()), data, FALSE));
         g_bytes_unref(data);
@@ -148,6 +151,19 @@ bool PageChannels::open(DescriptorRoute& route, const ShellWindow& window, Uniqu
     channel->reader = std::thread(&read_requests, &route, channel);
     channels_.push_back(std::move(channel));
     return true;
+}
+
+void PageChannels::view_gone(WebKitWebView* view)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& channel : channels_) {
+        if (channel->view != view)
+            continue;
+        // Its reader ends at once and is joined when the channels are next looked over.
+        channel->view = nullptr;
+        channel->app_page = false;
+        ::shutdown(channel->socket.get(), SHUT_RDWR);
+    }
 }
 
 void PageChannels::page_changed(WebKitWebView* view, bool app_page)

@@ -33,6 +33,9 @@ public:
     // Event-loop thread.
     bool open(DescriptorRoute& route, const ShellWindow& window, UniqueFd socket);
 
+    // The view is being destroyed: its channels end and serve nothing more. Event-loop thread.
+    void view_gone(WebKitWebView* view);
+
     // The view now shows an application page, or no longer does. Event-loop thread.
     void page_changed(WebKitWebView* view, bool app_page);
 

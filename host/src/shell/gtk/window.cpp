@@ -50,6 +50,7 @@ void on_destroy(GtkWidget*, ShellWindow* w)
 {
     g_signal_handlers_disconnect_by_data(w->window, w);
     g_signal_handlers_disconnect_by_data(w->view, w);
+    detach_descriptor_route(*w);
     remember_geometry(*w);
     if (w->state_store)
         w->state_store->flush();

@@ -226,26 +226,11 @@ void end_read(ReplyRead* read)
     Pending* pending = read->pending;
     if (read->error) {
         settle_text(pending->settle, "failed", "파일을 읽지 못했어요: " + os_error(read->error));
+    } else if (read->filled < read->capacity && !allocate(read, read->filled)) {
+        // The shorter contents go into a buffer of their own size; allocate copies them over.
+        settle_text(pending->settle, "failed", "파일을 읽지 못했어요: " + os_error(ENOMEM));
     } else {
-        JSCValue* array = read->array;
-        if (read->filled < read->capacity) {
-            read->array = nullptr;
-            std::size_t filled = read->filled;
-            read->filled = 0;
-            // Copy the shorter contents into a buffer of their own size.
-            guint8* old_data = read->data;
-            if (!allocate(read, filled)) {
-                g_object_unref(array);
-                settle_text(pending->settle, "failed", "파일을 읽지 못했어요: " + os_error(ENOMEM));
-                delete read;
-                return finish(pending);
-            }
-            if (filled > 0)
-                std::memcpy(read->data, old_data, filled);
-            g_object_unref(array);
-            array = read->array;
-        }
-        JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
+        JSCValue* buffer = jsc_value_typed_array_get_buffer(read->array);
         settle(pending->settle, "bytes", buffer);
         g_object_unref(buffer);
         if (pending->command == "read_file")
