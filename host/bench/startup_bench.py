@@ -20,6 +20,8 @@ BARE_FORWARDER_GIO = os.environ['KELVORAN_BENCH_BARE_FORWARDER_GIO']
 # The same forwarder with WebKit's libraries loaded, as the program has them.
 BARE_FORWARDER_WEBKIT = os.environ.get('KELVORAN_BENCH_BARE_FORWARDER_WEBKIT')
 SETTLE_S = 2.0  # after start-up, before resident memory is read
+# A second launch takes milliseconds and moves by about one between launches: more of them.
+SECOND_LAUNCHES = max(15, RUNS)
 
 
 def now_us():
@@ -165,12 +167,15 @@ def main():
     # Second launches: one running first instance, then launches with one path each.
     primary, _, _ = launch([PROGRAM, document], 'KELVORAN_BENCH_LOG', log, 'document-read')
     held_exit, held_routed = second_launches([PROGRAM, document], log)
-    fresh = [write_hwp5(os.path.join(ROOT, 'new-%d.hwp' % n)) for n in range(RUNS + 1)]
+    fresh = [write_hwp5(os.path.join(ROOT, 'new-%d.hwp' % n)) for n in range(SECOND_LAUNCHES + 1)]
     new_exit, new_routed = second_launches([PROGRAM], log, fresh)
     stop(primary)
 
     bare_primary, _, _ = launch([BARE_FORWARDER_GIO], 'BARE_FORWARDER_LOG', bare_log, 'started')
     gio_exit, gio_routed = second_launches([BARE_FORWARDER_GIO, document], bare_log)
+    # The same launches with the pauses that the new-path launches take (while each new window
+    # loads its page): a launch after a pause meets colder caches, whoever it is.
+    gio_paused_exit, gio_paused_routed = second_launches([BARE_FORWARDER_GIO], bare_log, fresh)
     stop(bare_primary)
     bare_primary, _, _ = launch([BARE_FORWARDER], 'BARE_FORWARDER_LOG', bare_log, 'started')
     bare_exit, bare_routed = second_launches([BARE_FORWARDER, document], bare_log)
@@ -182,8 +187,9 @@ def main():
 
     row('second launch, open path: exec to exit', held_exit, gio_exit, 1.1)
     row('second launch, open path: exec to routed', held_routed, gio_routed)
-    row('second launch, new path: exec to exit', new_exit, gio_exit, 1.1)
-    row('second launch, new path: exec to routed', new_routed, gio_routed)
+    row('second launch, new path: exec to exit', new_exit, gio_paused_exit, 1.1)
+    row('second launch, new path: exec to routed', new_routed, gio_paused_routed)
+    row('(former yardstick) new path: exec to exit', new_exit, gio_exit)
     row('GtkApplication forwarder: exec to exit', bare_exit, gio_exit)
     row('second launch, open path, vs the GTK forwarder', held_exit, bare_exit)
     if BARE_FORWARDER_WEBKIT:
@@ -191,8 +197,9 @@ def main():
         row('second launch, open path, vs that', held_exit, webkit_exit)
 
     cpu = next((line.split(':', 1)[1].strip() for line in open('/proc/cpuinfo') if line.startswith('model name')), '?')
-    print('machine: nproc %d, %s; load average %s; %d runs per figure (after one uncounted), median [min–max]'
-          % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]), RUNS))
+    print('machine: nproc %d, %s; load average %s; %d runs per start-up figure, %d launches per second-launch '
+          'figure (each after one uncounted), median [min–max]'
+          % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]), RUNS, SECOND_LAUNCHES))
     print('%-42s %-20s %-20s %7s  %s' % ('figure', 'program', 'yardstick', 'ratio', 'goal'))
     for figure, ours, yardstick, ratio, goal in rows:
         print('%-42s %-20s %-20s %7s  %s' % (figure, ours, yardstick, ratio, goal))
@@ -207,10 +214,11 @@ def main():
 
 
 def second_launches(command, log, paths=None):
-    """Times RUNS launches (after one uncounted) from exec to exit and to the running instance's
-    "second-launch-routed" mark; each launch must end with status 0."""
+    """Times SECOND_LAUNCHES launches (after one uncounted) from exec to exit and to the running instance's
+    "second-launch-routed" mark; each launch must end with status 0. With `paths`, each launch
+    names the next one and is followed by a pause long enough for a new window to load."""
     to_exit, to_routed = [], []
-    for round in range(RUNS + 1):
+    for round in range(SECOND_LAUNCHES + 1):
         arguments = command + ([paths[round]] if paths else [])
         start = now_us()
         process = subprocess.Popen(arguments, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

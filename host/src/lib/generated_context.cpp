@@ -1,5 +1,7 @@
 #include "lib/generated_context.h"
 
+#include "lib/identity.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -84,7 +86,7 @@ AppContext generated_context(AssetTable assets) {
         .product_name = std::string(kProductName),
         .executable = "kelvoran",
         .version = std::string(kVersion),
-        .identifier = "com.dalmo.kelvoran",
+        .identifier = kApplicationIdentifier,
         .authors = "도르만",
         .description = "퀘도란 — 한글 문서(.hwp, .hwpx) 편집기 (GTK 데스크톱 셸)",
     };

@@ -1,21 +1,27 @@
 #include "lib/run.h"
 
 #include "host/system/clock.h"
+#include "lib/identity.h"
 
 #include "lifecycle/commands.h"
 #include "lifecycle/routing.h"
 #include "lifecycle/window_events.h"
 #include "shell/running_app.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 namespace kelvoran {
 
 namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 [[noreturn]] void fatal(const std::string& message)
 {
@@ -24,7 +30,46 @@ namespace {
     std::_Exit(1);
 }
 
+struct ContextJob {
+    AssetTable assets;
+    std::optional<AppContext> context;
+};
+
+void* context_thread_entry(void* data)
+{
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context = context_thread_main(job->assets);
+    } catch (const std::exception& error) {
+        fatal(std::string("unable to build the application context: ") + error.what());
+    } catch (...) {
+        fatal("unable to build the application context");
+    }
+    return nullptr;
+}
+
 } // namespace
+
+AppContext context_thread_main(AssetTable assets)
+{
+    return generated_context(assets);
+}
+
+std::expected<AppContext, std::string> build_context(AssetTable assets)
+{
+    ContextJob job{assets, std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int status = pthread_attr_setstacksize(&attributes, kContextStackBytes);
+    pthread_t thread{};
+    if (status == 0)
+        status = pthread_create(&thread, &attributes, &context_thread_entry, &job);
+    pthread_attr_destroy(&attributes);
+    if (status != 0)
+        return std::unexpected("unable to create thread with 8MiB stack: " + std::system_category().message(status));
+    pthread_join(thread, nullptr);
+    return std::move(*job.context);
+}
 
 std::uint64_t now_ms()
 {
@@ -59,7 +104,7 @@ int run(ShellLaunch& launch)
     auto dialogs = std::make_shared<NativeDialogs>();
     auto host = std::make_shared<Host>(dialogs, now_ms);
     std::vector<std::string> arguments(launch.argv, launch.argv + launch.argc);
-    const std::string identifier = launch.context.identity.identifier;
+    const std::string identifier = kApplicationIdentifier;
 
     // The launcher owns the application name; later launches reach on_second_instance through it.
     AppBuilder builder;
@@ -69,13 +114,17 @@ int run(ShellLaunch& launch)
         setup(std::move(dialogs), app, identifier, arguments);
     });
 
-    auto app = builder.build(std::move(launch.context), launch.argc, launch.argv);
+    // Built here, in the first instance only: a later launch has forwarded long before.
+    auto context = build_context(embedded_assets());
+    if (!context)
+        fatal(context.error());
+    auto app = builder.build(std::move(*context), launch.argc, launch.argv);
     if (!app)
         fatal("퀘도란 앱을 만들지 못했어요: " + app.error());
     RunningApp* running = app->get();
-    launch.later_launch = [running](LaterLaunch later) { deliver_second_instance(*running, std::move(later)); };
+    connect_later_launches(launch, running);
     int status = run_event_loop(*running);
-    launch.later_launch = nullptr;
+    connect_later_launches(launch, nullptr);
     return status;
 }
 

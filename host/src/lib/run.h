@@ -18,13 +18,10 @@
 
 namespace kelvoran {
 
-// The shell module's side of start-up, in the first instance: assembles the application from
-// what the launcher hands over and runs its event loop; answers the process exit code.
+// The shell module's side of start-up, in the first instance: builds the application context,
+// assembles the application from it and what the launcher hands over, and runs its event loop;
+// answers the process exit code.
 int run(ShellLaunch& launch);
-
-// The program's side, before anything of the shell is loaded: builds the context, then hands
-// over to the launcher. Answers the process exit code.
-int launch_program(int argc, char** argv);
 
 // Once the loop runs: gives the dialogs the application, attaches the recent-documents file and
 // routes the start-up paths (`arguments`: program path first).

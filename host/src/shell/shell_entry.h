@@ -1,32 +1,35 @@
 #pragma once
 
 // The boundary between the launcher and the shell module. The launcher owns the application
-// name and needs only GLib/GIO; the module brings GTK and WebKit, and is loaded only by the first
-// instance, so that a later launch forwards its command line without loading either.
+// name and needs only GLib/GIO; the module brings GTK, WebKit and everything of the application,
+// and is loaded only by the first instance, so that a later launch forwards its command line
+// without loading either. The launcher links no C++ runtime of its own, so nothing but plain
+// data crosses here.
 
-#include "lib/generated_context.h"
-#include "shell/later_launch.h"
-
-#include <functional>
+typedef struct _GApplicationCommandLine GApplicationCommandLine;
 
 namespace kelvoran {
 
-// Takes a later launch.
-using LaterLaunchSink = std::function<void(LaterLaunch launch)>;
+class RunningApp;
 
 struct ShellLaunch {
     int argc = 0;
     char** argv = nullptr;
-    AppContext context;
-    // Set by the shell before its loop runs; until then later launches are not delivered.
-    LaterLaunchSink later_launch;
+    // Set by the module before its loop runs: takes a later launch's command line, with `sink`.
+    // Until then later launches are not delivered.
+    void (*later_launch)(void* sink, GApplicationCommandLine* command_line) = nullptr;
+    void* sink = nullptr;
 };
 
 // Runs the whole application in the calling thread's default main context; answers the exit code.
 using ShellEntry = int (*)(ShellLaunch* launch);
 
 // The module's file, beside the executable, and the entry it exports.
-inline constexpr const char* kShellModuleFile = "libkelvoran-shell.so";
-inline constexpr const char* kShellEntrySymbol = "kelvoran_shell_main";
+inline constexpr const char kShellModuleFile[] = "libkelvoran-shell.so";
+inline constexpr const char kShellEntrySymbol[] = "kelvoran_shell_main";
+
+// From now on the launcher's later launches go to `app`; with nullptr they are no longer delivered.
+// Event-loop thread. (Module side.)
+void connect_later_launches(ShellLaunch& launch, RunningApp* app);
 
 } // namespace kelvoran

@@ -4,14 +4,12 @@
 // (program path first), the working directory, and the startup-notification id and activation
 // token under the keys of the platform data that the toolkit's own application class uses.
 
+#include "shell/glib/launch_platform_data.h"
 #include "shell/later_launch.h"
 
 #include <gio/gio.h>
 
 namespace kelvoran {
-
-inline constexpr const char* kStartupIdKey = "desktop-startup-id";
-inline constexpr const char* kActivationTokenKey = "activation-token";
 
 inline LaterLaunch launch_command_line(GApplicationCommandLine* command_line)
 {

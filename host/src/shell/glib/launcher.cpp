@@ -1,25 +1,28 @@
+// The launcher is all a later launch runs, so it is held to what a plain GIO program does: it
+// uses nothing of the C++ runtime (no standard-library strings or containers, no exceptions), the
+// executable therefore loads no libstdc++, and the application context is built by the module in
+// the first instance only. Text is GLib's.
+
 #include "shell/launcher.h"
 
-#include "shell/glib/command_line.h"
+#include "lib/identity.h"
+#include "shell/glib/launch_platform_data.h"
 #include "shell/shell_entry.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
 
 #include <cstdio>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace kelvoran {
 
 namespace {
 
-constexpr const char* kFatalPrefix = "퀘도란 앱을 만들지 못했어요: ";
+constexpr const char kFatalPrefix[] = "퀘도란 앱을 만들지 못했어요: ";
 
-int report_fatal(const std::string& reason)
+int report_fatal(const char* reason)
 {
-    std::fprintf(stderr, "%s%s\n", kFatalPrefix, reason.c_str());
+    std::fprintf(stderr, "%s%s\n", kFatalPrefix, reason);
     std::fflush(stderr);
     return 1;
 }
@@ -29,23 +32,40 @@ struct Launcher {
     bool started = false;
 };
 
-std::expected<ShellEntry, std::string> load_shell()
+// Where the shell module is: beside the running executable. Null when the program's own path
+// cannot be read.
+gchar* shell_module_path()
 {
-    auto path = shell_module_path();
-    if (!path)
-        return std::unexpected(path.error());
+    gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
+    if (!executable)
+        return nullptr;
+    gchar* folder = g_path_get_dirname(executable);
+    gchar* path = g_build_filename(folder, kShellModuleFile, nullptr);
+    g_free(folder);
+    g_free(executable);
+    return path;
+}
+
+// The module's entry, or null with `*why` set (the caller frees it).
+ShellEntry load_shell(gchar** why)
+{
+    gchar* path = shell_module_path();
+    if (!path) {
+        *why = g_strdup("the program's own path could not be read");
+        return nullptr;
+    }
     // Never unloaded: the module's code runs until the process ends. Bound lazily, as the
     // dynamic loader binds a program at exec: binding every symbol of the module's libraries
     // that are not bound at load anyway would only delay the first window.
-    void* module = dlopen(path->c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+    ShellEntry entry = nullptr;
     if (!module) {
-        const char* why = dlerror();
-        return std::unexpected("the shell module " + path->string() + " could not be loaded: " +
-                               (why ? why : "unknown error"));
+        const char* error = dlerror();
+        *why = g_strdup_printf("the shell module %s could not be loaded: %s", path, error ? error : "unknown error");
+    } else if (!(entry = reinterpret_cast<ShellEntry>(dlsym(module, kShellEntrySymbol)))) {
+        *why = g_strdup_printf("the shell module %s has no entry %s", path, kShellEntrySymbol);
     }
-    auto entry = reinterpret_cast<ShellEntry>(dlsym(module, kShellEntrySymbol));
-    if (!entry)
-        return std::unexpected("the shell module " + path->string() + " has no entry " + kShellEntrySymbol);
+    g_free(path);
     return entry;
 }
 
@@ -55,14 +75,17 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Launch
         // This process's own launch: the shell runs the application from here until it ends,
         // iterating this same main context, so later launches still arrive below.
         launcher->started = true;
-        auto entry = load_shell();
-        if (!entry)
-            return report_fatal(entry.error());
-        return (*entry)(&launcher->shell);
+        gchar* why = nullptr;
+        ShellEntry entry = load_shell(&why);
+        if (!entry) {
+            int status = report_fatal(why);
+            g_free(why);
+            return status;
+        }
+        return entry(&launcher->shell);
     }
-    if (!launcher->shell.later_launch)
-        return 0;
-    launcher->shell.later_launch(launch_command_line(command_line));
+    if (launcher->shell.later_launch)
+        launcher->shell.later_launch(launcher->shell.sink, command_line);
     return 0;
 }
 
@@ -123,53 +146,48 @@ constexpr unsigned kRegisterRetryMicroseconds = 50'000; // about a second in all
 // The application, registered on the session bus: either this process holds the name, or it
 // forwards to the instance that does. A launch that meets an instance on its way out tries again
 // with a fresh application object (a failed one cannot register twice) until the name is free.
-std::expected<GApplication*, std::string> register_application(const std::string& identifier)
+// Null with `*why` set (the caller frees it) when it cannot register.
+GApplication* register_application(const char* identifier, gchar** why)
 {
     for (int attempt = 1;; ++attempt) {
-        auto* application = G_APPLICATION(g_object_new(launcher_application_get_type(), "application-id",
-                                                       identifier.c_str(), "flags",
-                                                       G_APPLICATION_HANDLES_COMMAND_LINE, nullptr));
+        auto* application = G_APPLICATION(g_object_new(launcher_application_get_type(), "application-id", identifier,
+                                                       "flags", G_APPLICATION_HANDLES_COMMAND_LINE, nullptr));
         GError* error = nullptr;
         if (g_application_register(application, nullptr, &error))
             return application;
         g_object_unref(application);
         bool again = instance_went_away(error) && attempt < kRegisterAttempts;
-        std::string reason = std::string("the application name could not be registered: ") + error->message;
+        if (!again)
+            *why = g_strdup_printf("the application name could not be registered: %s", error->message);
         g_error_free(error);
         if (!again)
-            return std::unexpected(reason);
+            return nullptr;
         g_usleep(kRegisterRetryMicroseconds);
     }
 }
 
 } // namespace
 
-std::expected<std::filesystem::path, std::string> shell_module_path()
+int launch(int argc, char** argv)
 {
-    gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
-    if (!executable)
-        return std::unexpected(std::string("the program's own path could not be read"));
-    std::filesystem::path path(executable);
-    g_free(executable);
-    return path.parent_path() / kShellModuleFile;
-}
+    if (!g_application_id_is_valid(kApplicationIdentifier)) {
+        gchar* why = g_strdup_printf("the application identifier `%s` is not valid", kApplicationIdentifier);
+        int status = report_fatal(why);
+        g_free(why);
+        return status;
+    }
+    Launcher launcher;
+    launcher.shell.argc = argc;
+    launcher.shell.argv = argv;
 
-int launch(int argc, char** argv, AppContext context)
-{
-    const std::string identifier = context.identity.identifier;
-    if (!g_application_id_is_valid(identifier.c_str()))
-        return report_fatal("the application identifier `" + identifier + "` is not valid");
-
-    auto launcher = std::make_unique<Launcher>();
-    launcher->shell.argc = argc;
-    launcher->shell.argv = argv;
-    launcher->shell.context = std::move(context);
-
-    auto registered = register_application(identifier);
-    if (!registered)
-        return report_fatal(registered.error());
-    GApplication* application = *registered;
-    g_signal_connect(application, "command-line", G_CALLBACK(&on_command_line), launcher.get());
+    gchar* why = nullptr;
+    GApplication* application = register_application(kApplicationIdentifier, &why);
+    if (!application) {
+        int status = report_fatal(why);
+        g_free(why);
+        return status;
+    }
+    g_signal_connect(application, "command-line", G_CALLBACK(&on_command_line), &launcher);
     int status = g_application_run(application, argc, argv);
     g_object_unref(application);
     return status;

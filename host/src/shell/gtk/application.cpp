@@ -4,6 +4,7 @@
 #include "shell/gtk/launch_notice.h"
 #include "shell/gtk/milestones.h"
 #include "shell/gtk/window_icon.h"
+#include "shell/shell_entry.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -133,6 +134,16 @@ void deliver_second_instance(RunningApp& app, LaterLaunch launch)
         end_launch_notice(impl->core);
         mark_milestone("second-launch-routed");
     });
+}
+
+void connect_later_launches(ShellLaunch& launch, RunningApp* app)
+{
+    launch.sink = app;
+    launch.later_launch = nullptr;
+    if (app)
+        launch.later_launch = [](void* sink, GApplicationCommandLine* command_line) {
+            deliver_second_instance(*static_cast<RunningApp*>(sink), launch_command_line(command_line));
+        };
 }
 
 std::expected<std::unique_ptr<RunningApp>, std::string> AppBuilder::build(AppContext context, int argc, char** argv)

@@ -1,0 +1,11 @@
+#pragma once
+
+// The keys under which a later launch's platform data carries its startup-notification id and
+// activation token: those of the toolkit's own application class, so that either end may be one.
+
+namespace kelvoran {
+
+inline constexpr const char kStartupIdKey[] = "desktop-startup-id";
+inline constexpr const char kActivationTokenKey[] = "activation-token";
+
+} // namespace kelvoran
