@@ -1,5 +1,6 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
+import { deferredStyleSheet } from './scripts/deferred-style-sheet.ts';
 import { inlineBundlerRuntime } from './scripts/inline-bundler-runtime.ts';
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
@@ -10,7 +11,7 @@ const interfaceFontSlice = /^PretendardVariable\.subset\.\d+\.woff2$/;
 
 export default defineConfig({
   base: './',
-  plugins: [inlineBundlerRuntime()],
+  plugins: [inlineBundlerRuntime(), deferredStyleSheet()],
   publicDir: here('./generated/public'),
   build: {
     outDir: here('../dist'),

@@ -1,5 +1,7 @@
 #include "shell/common/page_interface.h"
 
+#include "shell/common/descriptor_wire.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
@@ -50,7 +52,11 @@ public:
     PageContext()
         : context_(jsc_context_new_with_virtual_machine(engine()))
     {
-        EXPECT_EQ(run("globalThis.window = globalThis; 'ready'"), "ready");
+        // The document as far as the script uses it: the events it listens for.
+        EXPECT_EQ(run("globalThis.window = globalThis;"
+                      "globalThis.document = { listened: [], addEventListener(type) { this.listened.push(type); } };"
+                      "'ready'"),
+                  "ready");
     }
     ~PageContext() { g_object_unref(context_); }
     PageContext(const PageContext&) = delete;
@@ -136,16 +142,18 @@ void offer(PageContext& page, const std::string& name, const std::string& value)
               "set");
 }
 
-// The bridge's document function, and its mark function while the program writes its
-// milestones, are taken out of the page's reach before any page script runs.
+// The bridge's function, and its mark function while the program writes its milestones, are
+// taken out of the page's reach before any page script runs. With the bridge the script listens
+// for the event by which the bridge lets the page run its reactions to what it settled.
 TEST(PageInterface, TakesWhatTheBridgeOffersAwayFromThePage)
 {
-    for (const std::string name : {"__kelvoran_documents__", "__kelvoran_mark__"}) {
+    for (const std::string& name : {std::string(kBridgeProperty), std::string(kMarkProperty)}) {
         SCOPED_TRACE(name);
         PageContext page;
         offer(page, name, "() => {}");
         ASSERT_EQ(page.run(page_interface_script()), "undefined");
         EXPECT_EQ(page.run("String('" + name + "' in window)"), "false");
+        EXPECT_EQ(page.run("document.listened.join()"), name == kBridgeProperty ? std::string(kSettledEvent) : "");
     }
 }
 
@@ -161,6 +169,74 @@ TEST(PageInterface, MarksItsRunAndItsFirstCommand)
     ASSERT_EQ(page.run("for (const c of ['frontend_ready', 'read_file']) window.__KELVORAN__.invoke(c).catch(() => {}); 'sent'"),
               "sent");
     EXPECT_EQ(page.run("marks.join()"), "page-interface-run,page-first-command-sent");
+}
+
+// A stand-in for the scheme: every request is recorded by its command and waits until the test
+// answers it (with null).
+constexpr std::string_view kSchemeStandIn = R"JS(
+  globalThis.sent = [];
+  globalThis.waiting = [];
+  globalThis.fetch = (url) => new Promise((resolve) => {
+    sent.push(decodeURIComponent(String(url).split('/').pop()));
+    waiting.push(() => resolve({ ok: true, headers: { get: () => 'application/json' }, text: async () => 'null' }));
+  });
+  globalThis.answerScheme = () => { const all = waiting.splice(0); for (const answer of all) answer(); return all.length; };
+  'ready')JS";
+
+// A stand-in for the bridge: records every request by its command; answers "unavailable" to all
+// of them when `unavailable` is set, and keeps the others waiting.
+constexpr std::string_view kBridgeStandIn = R"JS(
+  globalThis.bridged = [];
+  globalThis.unavailable = false;
+  Object.defineProperty(window, '__kelvoran_documents__', { configurable: true, value:
+    (command, headers, json, raw, settle) => { bridged.push(command); if (unavailable) settle('unavailable'); } });
+  'ready')JS";
+
+// What a page does at start: subscribes, and sends its next commands without waiting for the
+// subscription's answer.
+constexpr std::string_view kStartLikeThePage = R"JS(
+  window.__KELVORAN__.listen('open-file', () => {}).catch(() => {});
+  for (const command of ['frontend_ready', 'recent_list']) window.__KELVORAN__.invoke(command).catch(() => {});
+  'started')JS";
+
+// No command reaches the host before a subscription invoked before it: down the bridge every
+// command goes one way, in the order invoked, so none waits; by the scheme, where requests may
+// overtake each other, later commands wait until the subscription has answered. That also holds
+// when the bridge turns out to be unavailable and every command goes by the scheme after all.
+TEST(PageInterface, KeepsEveryCommandBehindEarlierSubscriptions)
+{
+    struct Case {
+        const char* name;
+        bool bridge;
+        bool bridge_unavailable;
+        const char* bridged;
+        const char* sent_before_answer;
+        const char* sent_after_answer;
+    };
+    const Case cases[] = {
+        {"bridge", true, false, "event_listen,frontend_ready,recent_list", "", ""},
+        {"scheme", false, false, "", "event_listen", "event_listen,frontend_ready,recent_list"},
+        {"bridge unavailable", true, true, "event_listen,frontend_ready,recent_list", "event_listen",
+         "event_listen,frontend_ready,recent_list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageContext page;
+        ASSERT_EQ(page.run(kSchemeStandIn), "ready");
+        if (c.bridge) {
+            ASSERT_EQ(page.run(kBridgeStandIn), "ready");
+            const std::string unavailable = c.bridge_unavailable ? "true" : "false";
+            ASSERT_EQ(page.run("unavailable = " + unavailable), unavailable);
+        }
+        ASSERT_EQ(page.run(page_interface_script()), "undefined");
+        ASSERT_EQ(page.run(kStartLikeThePage), "started");
+        if (c.bridge) {
+            EXPECT_EQ(page.run("bridged.join()"), c.bridged);
+        }
+        EXPECT_EQ(page.run("sent.join()"), c.sent_before_answer);
+        page.run("answerScheme()");
+        EXPECT_EQ(page.run("sent.join()"), c.sent_after_answer);
+    }
 }
 
 } // namespace

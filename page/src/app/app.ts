@@ -20,6 +20,7 @@ import { lazyEngine, type EngineLoader } from './engine-format';
 import { exportSummaryPdf, type PdfExporter } from './pdf-summary';
 import { createRecentPanel } from './recent-panel';
 import { createToastRegion } from './toasts';
+import { applyDeferredStyleSheets } from './deferred-styles';
 import { createDocumentView } from './document-view';
 import './app.css';
 
@@ -204,20 +205,16 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
   // answered frontend_ready, and, when documents were queued, once they are read or
   // QUEUED_READ_WAIT_MS have passed: a small document's bytes then need not wait behind the
   // first paint, and arrive in it; a large one goes on reading while the window draws.
-  let session: OpenRequestSession | null = null;
-  try {
-    session = await receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
-  } catch (error) {
-    console.error('[퀘도란] open-file could not be subscribed:', error);
-  }
-  if (session && session.queuedPaths.length > 0) {
+  const session: OpenRequestSession = await receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
+  if (session.queuedPaths.length > 0) {
     await Promise.race([session.settled(), new Promise((resolve) => setTimeout(resolve, QUEUED_READ_WAIT_MS))]);
   }
+  applyDeferredStyleSheets(doc);
   root.classList.add('kv-app');
   root.style.fontFamily = "'Pretendard Variable', Pretendard, system-ui, sans-serif";
   root.replaceChildren(view.toolbar, recent.element, view.tabs, view.panel, toasts.element);
   view.render();
-  await session?.settled();
+  await session.settled();
   await Promise.all([closeSubscribed, menuSubscribed]);
   if (store.documents().length === 0) {
     store.add({ name: `빈 문서 ${++blankCounter}`, hostPath: null, bytes: null });

@@ -29,13 +29,16 @@ export const READ_FAILED_MESSAGE = '파일을 읽지 못했어요.';
 
 /**
  * Subscribes to "open-file" and only then sends `frontend_ready`, so that each path routed to the
- * window arrives exactly once: either in the answer or as an event. Every path is read with
- * `read_file`, one after another and in arrival order; an event that comes before the answer
+ * window arrives exactly once: either in the answer or as an event. The page interface keeps a
+ * command behind every subscription asked for before it, so `frontend_ready` goes out at once,
+ * without waiting for the subscription's answer, and the two travel together. Every path is read
+ * with `read_file`, one after another and in arrival order; an event that comes before the answer
  * (the two travel separately) waits behind the queued paths, which the host routed earlier.
  * A failed read is reported and the remaining paths are still read.
  *
  * Resolves once `frontend_ready` has answered; the queued paths may still be reading then.
- * When `frontend_ready` itself fails, the page goes on as if nothing had been queued.
+ * When `frontend_ready` itself fails, the page goes on as if nothing had been queued; when the
+ * subscription fails, it is logged and the paths of the answer are still read.
  */
 export async function receiveOpenRequests(
   bridge: HostBridge,
@@ -64,14 +67,21 @@ export async function receiveOpenRequests(
     });
   };
 
-  const unlisten: Unlisten = await bridge.onOpenFile((path) => {
+  const subscribed: Promise<Unlisten> = bridge.onOpenFile((path) => {
     if (answered) readInTurn(path);
     else heldBack.push(path);
   });
+  const ready = bridge.frontendReady();
 
+  let unlisten: Unlisten = async () => {};
+  try {
+    unlisten = await subscribed;
+  } catch (error) {
+    console.error('[퀘도란] open-file could not be subscribed:', error);
+  }
   let queuedPaths: string[] = [];
   try {
-    queuedPaths = await bridge.frontendReady();
+    queuedPaths = await ready;
   } catch (error) {
     console.error('[퀘도란] frontend_ready failed:', error);
   }

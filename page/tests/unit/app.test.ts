@@ -87,20 +87,30 @@ describe('document shell', () => {
     expect(shell.titles.at(-1)).toBe('늦게.hwp - 퀘도란');
   });
 
-  it('answers the host before it draws, and draws even when frontend_ready fails', async () => {
+  it('answers the host before it draws or applies its style sheet, and draws even when frontend_ready fails', async () => {
     for (const fails of [false, true]) {
+      const sheet = document.createElement('link');
+      sheet.rel = 'stylesheet';
+      sheet.media = 'print';
+      sheet.setAttribute('data-deferred', '');
+      document.head.append(sheet);
       const shell = new FakePageInterface();
       const ready = deferred<string[]>();
       shell.respond('frontend_ready', () => ready.promise);
       const started = startApp(root, { pageInterface: shell, engine: vi.fn() });
       await flush();
-      // The first layout of the whole interface would hold back the host's answer.
+      // The first layout of the whole interface, and the style sheet's font faces, would hold
+      // back the host's answer.
       expect(shell.commands()).toContain('frontend_ready');
       expect(root.childElementCount).toBe(0);
+      expect(sheet.media).toBe('print');
       if (fails) ready.reject('host gone');
       else ready.resolve([]);
       await started;
       expect(tabNames()).toEqual(['빈 문서 1']);
+      expect(sheet.media).toBe('all');
+      expect(sheet.hasAttribute('data-deferred')).toBe(false);
+      sheet.remove();
       root.replaceChildren();
     }
   });

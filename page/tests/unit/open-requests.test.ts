@@ -149,6 +149,40 @@ describe('receiveOpenRequests', () => {
     expect(shell.callsOf('read_file')).toEqual([]);
   });
 
+  it('sends frontend_ready without waiting for the subscription to answer', async () => {
+    // The page interface keeps a command behind the subscriptions asked for before it.
+    const shell = new FakePageInterface();
+    const subscribed = deferred<void>();
+    const listen = shell.listen.bind(shell);
+    shell.listen = async (event, handler) => {
+      const unlisten = await listen(event, handler);
+      await subscribed.promise;
+      return unlisten;
+    };
+    shell.respond('frontend_ready', () => ['/q.hwp']);
+    shell.respond('read_file', () => bytes(1));
+    const documents: IncomingDocument[] = [];
+    const starting = receiveOpenRequests(new HostBridge(shell), { onDocument: (d) => documents.push(d), notify: () => {} });
+    await flush();
+    expect(shell.log).toEqual(['listen:open-file', 'invoke:frontend_ready']);
+    subscribed.resolve();
+    await (await starting).settled();
+    expect(documents.map((doc) => doc.path)).toEqual(['/q.hwp']);
+  });
+
+  it('still reads the answered paths when the subscription fails', async () => {
+    const shell = new FakePageInterface();
+    shell.listen = () => Promise.reject('no subscription');
+    shell.respond('frontend_ready', () => ['/q.hwp']);
+    shell.respond('read_file', () => bytes(1));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const documents: IncomingDocument[] = [];
+    const session = await receiveOpenRequests(new HostBridge(shell), { onDocument: (d) => documents.push(d), notify: () => {} });
+    await session.settled();
+    expect(documents.map((doc) => doc.path)).toEqual(['/q.hwp']);
+    expect(console.error).toHaveBeenCalled();
+  });
+
   it('goes on with no documents when frontend_ready fails', async () => {
     const shell = new FakePageInterface();
     shell.respond('frontend_ready', () => {

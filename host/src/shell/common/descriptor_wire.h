@@ -51,5 +51,9 @@ inline constexpr std::string_view kBridgeProperty = "__kelvoran_documents__";
 // Where it puts, only while the program writes the benchmarks' milestones, the function by which
 // the page interface marks its own (its script run, its first command).
 inline constexpr std::string_view kMarkProperty = "__kelvoran_mark__";
+// The event the web process dispatches at the page's document once it has settled commands from
+// outside any script, and for which the page interface listens: the page's engine runs the
+// promise reactions queued meanwhile as that listener returns, instead of at its next task.
+inline constexpr std::string_view kSettledEvent = "kelvoran-bridge-settled";
 
 } // namespace kelvoran

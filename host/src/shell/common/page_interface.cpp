@@ -14,16 +14,23 @@ constexpr std::string_view kScript = R"JS((() => {
   const channel = 'ipc://localhost/';
   const subscriptions = new Map(); // event -> { handlers: Set, ready: Promise }
 
-  // The web process's bridge, when it has one: documents then travel through descriptors
-  // instead of the ipc scheme. Taken out of the page's reach before any page script runs.
-  let documents = null;
+  // The web process's bridge, when it has one: every command then goes down the page's own
+  // channel, in the order invoked, and documents travel through descriptors instead of the ipc
+  // scheme. Taken out of the page's reach before any page script runs.
+  let bridge = null;
   if (Object.prototype.hasOwnProperty.call(window, '__kelvoran_documents__')) {
     const found = window.__kelvoran_documents__;
     try { delete window.__kelvoran_documents__; } catch (_) { /* stays, and is only a door to the same checks */ }
-    if (typeof found === 'function') documents = found;
+    if (typeof found === 'function') bridge = found;
   }
-  const documentCommands = new Set(['read_file', 'save_as', 'save_over']);
   const unavailable = {};
+  // The bridge settles commands from outside any script; this listener's return is what lets
+  // the page run the reactions to them at once (descriptor_wire.h, kSettledEvent).
+  if (bridge) document.addEventListener('kelvoran-bridge-settled', () => {});
+  // Subscriptions asked for and not yet answered. Scheme requests may overtake each other on the
+  // way, so a command that goes by the scheme waits for these first: no command reaches the host
+  // before a subscription invoked before it.
+  const subscribing = new Set();
 
   // The benchmarks' marks, offered by the bridge only while the program writes its milestones.
   let mark = null;
@@ -46,7 +53,7 @@ constexpr std::string_view kScript = R"JS((() => {
     else if (ArrayBuffer.isView(body)) raw = new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
     else json = JSON.stringify(body === undefined || body === null ? {} : body);
     return new Promise((resolve, reject) => {
-      documents(command, JSON.stringify(extraHeaders), json, raw, (kind, value) => {
+      bridge(command, JSON.stringify(extraHeaders), json, raw, (kind, value) => {
         if (kind === 'bytes') resolve(value);
         else if (kind === 'json') resolve(parseValue(value));
         else if (kind === 'error') reject(parseValue(value));
@@ -78,11 +85,13 @@ constexpr std::string_view kScript = R"JS((() => {
         if (name.toLowerCase() !== 'content-type') headers[name] = extraHeaders[name] = String(value);
       }
     }
-    if (documents && documentCommands.has(command)) {
+    if (bridge) {
       const answer = await viaDescriptors(command, body, extraHeaders);
       if (answer !== unavailable) return answer;
-      documents = null; // this host has no descriptor route: the ipc scheme from now on
+      bridge = null; // this host does not take the bridge's requests: the ipc scheme from now on
     }
+    if (command !== 'event_listen' && subscribing.size > 0)
+      await Promise.allSettled(Array.from(subscribing));
     let response;
     try {
       response = await fetch(channel + encodeURIComponent(command),
@@ -111,6 +120,9 @@ constexpr std::string_view kScript = R"JS((() => {
         if (subscriptions.get(event) === subscription) subscriptions.delete(event);
         throw error;
       });
+      const asked = subscription.ready;
+      subscribing.add(asked);
+      asked.then(() => subscribing.delete(asked), () => subscribing.delete(asked));
       subscriptions.set(event, subscription);
     }
     const entry = { handler };

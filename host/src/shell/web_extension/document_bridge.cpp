@@ -7,10 +7,11 @@
 // - a raw reply arrives as a descriptor (the document file itself, opened read-only by the host
 //   after its checks, or a sealed in-memory file) and is read into an array buffer that
 //   JavaScript allocated: a small one at once, a large one off the page's thread.
-// The first document command also hands the host the page's own channel (descriptor_wire.h);
-// once the host has taken it, requests and replies go down it, past WebKit's messaging.
+// An application page hands the host its own channel (descriptor_wire.h) as it loads; once the
+// host has taken it, requests and replies go down it, past WebKit's messaging.
 // After a large document has come or gone, the JavaScript engine is asked to collect once the
 // page has been quiet for a moment, so that buffers the page let go return to the system.
+// After settling commands, the page is let run its reactions at once (let_page_run).
 // The host decides everything about the request; this side only moves bytes.
 
 #include "host/system/memory.h"
@@ -23,6 +24,7 @@
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <webkit2/webkit-web-extension.h>
+#include <webkitdom/webkitdom.h>
 
 #include <cerrno>
 #include <cstring>
@@ -146,6 +148,27 @@ void finish(Pending* pending)
     delete pending;
 }
 
+// A page's promise reactions to what was settled above run when the page's engine next ends a
+// task of its own, which may be long after, behind the first layout and paint. An event with a
+// listener of the page interface ends one at once. Called from the event loop, never from
+// within a script. (The engine's DOM interface of this WebKit is the only one that dispatches
+// an event; it is deprecated in favour of JavaScriptCore's, which ends no task.)
+void let_page_run(WebKitWebExtension* extension, guint64 page_id)
+{
+    WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
+    if (!page)
+        return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+    WebKitDOMEvent* event = document ? webkit_dom_document_create_event(document, "Event", nullptr) : nullptr;
+    if (event) {
+        webkit_dom_event_init_event(event, kelvoran::kSettledEvent.data(), FALSE, FALSE);
+        webkit_dom_event_target_dispatch_event(WEBKIT_DOM_EVENT_TARGET(document), event, nullptr);
+        g_object_unref(event);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 std::string os_error(int code)
 {
     return std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")";
@@ -263,7 +286,11 @@ void read_worker(GTask*, gpointer, gpointer task_data, GCancellable*)
 
 void on_read_done(GObject*, GAsyncResult*, gpointer data)
 {
-    read_filled(static_cast<ReplyRead*>(data));
+    auto* read = static_cast<ReplyRead*>(data);
+    WebKitWebExtension* extension = read->pending->extension;
+    guint64 page_id = read->pending->page_id;
+    read_filled(read);
+    let_page_run(extension, page_id);
 }
 
 void start_read(ReplyRead* read)
@@ -325,6 +352,8 @@ void answer_with(Pending* pending, GVariant* parameters, int fd)
 void on_reply(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto* pending = static_cast<Pending*>(data);
+    WebKitWebExtension* extension = pending->extension;
+    guint64 page_id = pending->page_id;
     GError* error = nullptr;
     WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     if (!reply) {
@@ -336,12 +365,14 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data)
             settle_empty(pending->settle, "unavailable");
         else
             settle_text(pending->settle, "failed", "command " + pending->command + " could not reach the host: " + text);
-        return finish(pending);
+        finish(pending);
+        return let_page_run(extension, page_id);
     }
     GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
     int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
     answer_with(pending, webkit_user_message_get_parameters(reply), fd);
     g_object_unref(reply);
+    let_page_run(extension, page_id);
 }
 
 // ---- the page's own channel ----
@@ -349,6 +380,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data)
 struct PageChannel {
     enum class State { None, Opening, Open, Gone };
     State state = State::None;
+    WebKitWebExtension* extension = nullptr;
     int socket = -1;
     guint watch = 0;
     guint64 next_id = 1;
@@ -358,8 +390,15 @@ struct PageChannel {
 // One per page of this process, by page id.
 std::map<guint64, PageChannel> page_channels;
 
-// The channel is gone: what waits on it hears so, unless its page went too.
-void end_channel(guint64 page_id, bool settle_waiting)
+// How a channel ends, and what the requests still waiting on it hear.
+enum class ChannelEnd {
+    Lost,    // the host had taken it: they may have run, and fail
+    Refused, // the host never took it, so never read them: they may go another way
+    PageGone // nobody is left to hear
+};
+
+// The channel is gone.
+void end_channel(guint64 page_id, ChannelEnd end)
 {
     auto found = page_channels.find(page_id);
     if (found == page_channels.end())
@@ -374,9 +413,12 @@ void end_channel(guint64 page_id, bool settle_waiting)
     channel.state = PageChannel::State::Gone;
     auto waiting = std::move(channel.waiting);
     channel.waiting.clear();
+    // In the order they were asked for: the page interface sends refused ones again that way.
     for (auto& [id, pending] : waiting) {
-        if (settle_waiting)
+        if (end == ChannelEnd::Lost)
             settle_text(pending->settle, "failed", "command " + pending->command + " could not reach the host");
+        else if (end == ChannelEnd::Refused)
+            settle_empty(pending->settle, "unavailable");
         finish(pending);
     }
 }
@@ -385,13 +427,15 @@ gboolean on_channel_readable(gint, GIOCondition, gpointer data)
 {
     auto page_id = static_cast<guint64>(GPOINTER_TO_SIZE(data));
     PageChannel& channel = page_channels[page_id];
+    WebKitWebExtension* extension = channel.extension;
     std::vector<std::uint8_t> buffer(kelvoran::kChannelPacketLimit);
     kelvoran::ReceivedPacket packet = kelvoran::receive_packet(channel.socket, buffer);
     if (packet.length <= 0) {
         if (packet.fd >= 0)
             ::close(packet.fd);
         channel.watch = 0; // removed by returning
-        end_channel(page_id, true);
+        end_channel(page_id, ChannelEnd::Lost);
+        let_page_run(extension, page_id);
         return G_SOURCE_REMOVE;
     }
     GBytes* bytes = g_bytes_new(buffer.data(), static_cast<gsize>(packet.length));
@@ -411,6 +455,7 @@ gboolean on_channel_readable(gint, GIOCondition, gpointer data)
     }
     g_variant_unref(parameters);
     g_variant_unref(reply);
+    let_page_run(extension, page_id);
     return G_SOURCE_CONTINUE;
 }
 
@@ -427,8 +472,12 @@ void on_channel_taken(GObject* source, GAsyncResult* result, gpointer data)
     auto found = page_channels.find(page_id);
     if (found == page_channels.end() || found->second.state != PageChannel::State::Opening)
         return;
-    if (!taken)
-        return end_channel(page_id, true);
+    if (!taken) {
+        WebKitWebExtension* extension = found->second.extension;
+        end_channel(page_id, ChannelEnd::Refused);
+        return let_page_run(extension, page_id);
+    }
+    // Replies wait in the socket until now: only a taken channel can end as lost.
     found->second.state = PageChannel::State::Open;
     found->second.watch = g_unix_fd_add(found->second.socket, G_IO_IN, &on_channel_readable, GSIZE_TO_POINTER(page_id));
 }
@@ -436,17 +485,19 @@ void on_channel_taken(GObject* source, GAsyncResult* result, gpointer data)
 void on_page_gone(gpointer data, GObject*)
 {
     auto page_id = static_cast<guint64>(GPOINTER_TO_SIZE(data));
-    end_channel(page_id, false);
+    end_channel(page_id, ChannelEnd::PageGone);
     page_channels.erase(page_id);
 }
 
-// The page's channel, handed to the host on first use; until the host has taken it, requests
-// go as user messages.
-PageChannel& channel_of(WebKitWebPage* page, guint64 page_id)
+// The page's channel, handed to the host when the application page loads. Requests go down it
+// at once, before the host has said that it takes it: the host reads them in the order they were
+// asked for, and a channel it refuses it has never read.
+PageChannel& channel_of(WebKitWebExtension* extension, WebKitWebPage* page, guint64 page_id)
 {
     PageChannel& channel = page_channels[page_id];
     if (channel.state != PageChannel::State::None)
         return channel;
+    channel.extension = extension;
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         channel.state = PageChannel::State::Gone;
@@ -515,20 +566,33 @@ void bridge(const char* command, const char* headers, const char* json, JSCValue
                                                             static_cast<guint64>(size)));
 
     // Down the page's channel: a small body in the request itself, copied there, so the page
-    // goes on at once; a larger one through a body channel of its own.
-    PageChannel& channel = channel_of(page, data->page_id);
-    bool open = channel.state == PageChannel::State::Open;
+    // goes on at once; a larger one through a body channel of its own. Every request of the page
+    // goes this one way while the channel lasts, so the host reads them in the order asked for.
+    PageChannel& channel = channel_of(data->extension, page, data->page_id);
+    bool on_channel = channel.state == PageChannel::State::Open || channel.state == PageChannel::State::Opening;
     bool sent = false;
     int ends[2] = {-1, -1};
-    if (open && raw_body && size <= kelvoran::kInlineBodyLimit)
+    if (on_channel && raw_body && size <= kelvoran::kInlineBodyLimit)
         sent = send_on_channel(channel, pending, parameters, std::span(bytes, size), -1);
     if (!sent && raw_body && !open_body_channel(ends)) {
         g_variant_unref(parameters);
         settle_empty(pending->settle, "unavailable");
         return finish(pending);
     }
-    if (!sent && open && !(raw_body && size <= kelvoran::kInlineBodyLimit))
+    if (!sent && on_channel && !(raw_body && size <= kelvoran::kInlineBodyLimit))
         sent = send_on_channel(channel, pending, parameters, {}, ends[1]);
+    if (!sent && channel.state == PageChannel::State::Opening) {
+        // A channel the host has not taken yet only fails when it is refused: this request goes
+        // the way the refused ones will, by the scheme, where the page interface keeps each
+        // command behind the subscriptions asked for before it.
+        g_variant_unref(parameters);
+        if (ends[0] >= 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+        settle_empty(pending->settle, "unavailable");
+        return finish(pending);
+    }
     if (!sent) {
         GUnixFDList* fds = nullptr;
         if (raw_body) {
@@ -595,6 +659,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     const char* uri = webkit_frame_get_uri(frame);
     if (!uri || !g_str_has_prefix(uri, kAppPagePrefix.data()))
         return;
+    // The page's channel goes to the host now, while the page loads, so that its first command
+    // finds it open instead of waiting on the way there.
+    (void)channel_of(extension, page, webkit_web_page_get_id(page));
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     auto* data = new BridgeData{extension, webkit_web_page_get_id(page)};
     define_function(context, kelvoran::kBridgeProperty,

@@ -48,7 +48,11 @@ describe('build output', () => {
     expect(scripts[0][1]).toContain('type="module"');
     expect(scripts[0][1]).toContain(`src=".${mainScript}"`);
     expect(scripts[0][2].trim()).toBe('');
-    expect(html).toContain(`href=".${stylesheet}"`);
+    // Loaded at once, applied when the interface goes in (scripts/deferred-style-sheet.ts).
+    const links = [...html.matchAll(/<link\b[^>]*>/g)].map((m) => m[0]);
+    expect(links).toHaveLength(1);
+    expect(links[0]).toMatch(/^<link rel="stylesheet" media="print" data-deferred\b/);
+    expect(links[0]).toContain(`href=".${stylesheet}"`);
     expect(html).not.toMatch(/<style\b|\sstyle=/);
   });
 
