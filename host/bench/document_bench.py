@@ -17,6 +17,9 @@ KIB = 1024
 MIB = 1024 * KIB
 SIZES = [64 * KIB, MIB, 64 * MIB, 256 * MIB]
 RUNS = int(os.environ.get('KELVORAN_BENCH_RUNS', '5'))
+# A large document's save and read move with the system's page cache by a factor of two to three
+# from one run to the next, on both sides alike: their medians want more runs.
+LARGE_RUNS = int(os.environ.get('KELVORAN_BENCH_LARGE_RUNS', str(3 * RUNS)))
 FLOOR = os.environ['KELVORAN_BENCH_FLOOR']
 # The page's clock ticks in whole milliseconds, so a small document's figure is the mean of a
 # batch of calls one after another; each run is one batch.
@@ -70,12 +73,12 @@ def floor(mode, *args, batch=1, runs=RUNS):
     return [statistics.mean(times[i:i + batch]) for i in range(0, len(times), batch)]
 
 
-def in_turns(ours, theirs):
+def in_turns(ours, theirs, runs=RUNS):
     """Runs the two one run at a time, taking turns at going first, so that neither always comes
     after the other; each run starts with no dirty pages waiting to be written back, so that
     none pays for the writes of the run before it. Both lists of figures."""
     mine, yardstick = [], []
-    for run in range(RUNS):
+    for run in range(runs):
         steps = [(ours, mine), (theirs, yardstick)]
         for step, into in steps if run % 2 == 0 else reversed(steps):
             os.sync()
@@ -144,9 +147,11 @@ def main():
         # The page writes the document at this size, then both sides save and read it.
         driver.run(DOCUMENT, size, timeout=120)
         page(SAVE)  # the file at this size, for the plain program to read
-        saves, floor_saves = in_turns(lambda: page(SAVE), lambda: floor('save', document, target, batch=batch, runs=1))
+        runs = RUNS if size <= SMALL else LARGE_RUNS
+        saves, floor_saves = in_turns(lambda: page(SAVE), lambda: floor('save', document, target, batch=batch, runs=1),
+                                      runs)
         driver.run(DOCUMENT, 0)
-        reads, floor_reads = in_turns(lambda: page(READ), lambda: floor('read', document, batch=batch, runs=1))
+        reads, floor_reads = in_turns(lambda: page(READ), lambda: floor('read', document, batch=batch, runs=1), runs)
         former_reads = floor('read-unbacked', document, batch=batch)
         former_saves = floor('read-save', document, target, batch=batch)
         small_goal = 'within 1 ms' if size < MIB else 'within 2 ms'
@@ -169,8 +174,9 @@ def main():
     driver.quit()
 
     cpu = next((line.split(':', 1)[1].strip() for line in open('/proc/cpuinfo') if line.startswith('model name')), '?')
-    print('machine: nproc %d, %s; load average %s; %d runs per figure, median [min–max]; up to 1 MiB each run is '
-          'the mean of %d calls' % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]), RUNS, BATCH))
+    print('machine: nproc %d, %s; load average %s; %d runs per figure up to 1 MiB (each run the mean of %d calls), '
+          '%d from 64 MiB on; median [min–max]' % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]),
+                                                   RUNS, BATCH, LARGE_RUNS))
     print('%-18s %-26s %-26s %7s  %-26s %s' % ('figure', 'program', 'plain program', 'ratio', 'former yardstick', 'goal'))
     for figure, ours, yardstick, ratio, former, goal in rows:
         print('%-18s %-26s %-26s %7s  %-26s %s' % (figure, ours, yardstick, ratio, former, goal))
