@@ -22,6 +22,9 @@ BARE_FORWARDER_WEBKIT = os.environ.get('KELVORAN_BENCH_BARE_FORWARDER_WEBKIT')
 SETTLE_S = 2.0  # after start-up, before resident memory is read
 # A second launch takes milliseconds and moves by about one between launches: more of them.
 SECOND_LAUNCHES = max(15, RUNS)
+# A start-up's time to the page's first request moves by ±30 ms from one launch to the next, for
+# the bare shell as for the program: at least nine rounds each.
+START_RUNS = max(9, RUNS)
 
 
 def now_us():
@@ -156,7 +159,7 @@ def main():
 
     # One round first that nobody counts: it fills the caches for every later round. The order
     # turns each round, so that neither program always follows the same one.
-    for round in range(RUNS + 1):
+    for round in range(START_RUNS + 1):
         order = [bare_round, program_round, document_round]
         for step in order[round % 3:] + order[:round % 3]:
             step(round > 0)
@@ -164,18 +167,18 @@ def main():
     row('exec to frontend_ready', ready, bare_ready, 1.05)
     row('exec to first read_file (a.hwp)', read, bare_ready, 1.05)
 
-    # Second launches: one running first instance, then launches with one path each.
+    # Second launches: the program's first instance and the GIO forwarder's run side by side, and
+    # their later launches take turns, so that whatever the machine does meanwhile falls on both.
     primary, _, _ = launch([PROGRAM, document], 'KELVORAN_BENCH_LOG', log, 'document-read')
-    held_exit, held_routed = second_launches([PROGRAM, document], log)
-    fresh = [write_hwp5(os.path.join(ROOT, 'new-%d.hwp' % n)) for n in range(SECOND_LAUNCHES + 1)]
-    new_exit, new_routed = second_launches([PROGRAM], log, fresh)
-    stop(primary)
-
     bare_primary, _, _ = launch([BARE_FORWARDER_GIO], 'BARE_FORWARDER_LOG', bare_log, 'started')
-    gio_exit, gio_routed = second_launches([BARE_FORWARDER_GIO, document], bare_log)
-    # The same launches with the pauses that the new-path launches take (while each new window
-    # loads its page): a launch after a pause meets colder caches, whoever it is.
-    gio_paused_exit, gio_paused_routed = second_launches([BARE_FORWARDER_GIO], bare_log, fresh)
+    (held_exit, held_routed), (gio_exit, gio_routed) = second_launches_in_turns(
+        ([PROGRAM, document], log), ([BARE_FORWARDER_GIO, document], bare_log))
+    # Each new path makes a window, which loads its page during the pause after the launch; the
+    # forwarder's launches get the same pauses: a launch after a pause meets colder caches.
+    fresh = [write_hwp5(os.path.join(ROOT, 'new-%d.hwp' % n)) for n in range(SECOND_LAUNCHES + 1)]
+    (new_exit, new_routed), (gio_paused_exit, gio_paused_routed) = second_launches_in_turns(
+        ([PROGRAM], log), ([BARE_FORWARDER_GIO], bare_log), paths=fresh)
+    stop(primary)
     stop(bare_primary)
     bare_primary, _, _ = launch([BARE_FORWARDER], 'BARE_FORWARDER_LOG', bare_log, 'started')
     bare_exit, bare_routed = second_launches([BARE_FORWARDER, document], bare_log)
@@ -199,7 +202,7 @@ def main():
     cpu = next((line.split(':', 1)[1].strip() for line in open('/proc/cpuinfo') if line.startswith('model name')), '?')
     print('machine: nproc %d, %s; load average %s; %d runs per start-up figure, %d launches per second-launch '
           'figure (each after one uncounted), median [min–max]'
-          % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]), RUNS, SECOND_LAUNCHES))
+          % (os.cpu_count(), cpu, ' '.join(open('/proc/loadavg').read().split()[:3]), START_RUNS, SECOND_LAUNCHES))
     print('%-42s %-20s %-20s %7s  %s' % ('figure', 'program', 'yardstick', 'ratio', 'goal'))
     for figure, ours, yardstick, ratio, goal in rows:
         print('%-42s %-20s %-20s %7s  %s' % (figure, ours, yardstick, ratio, goal))
@@ -213,27 +216,49 @@ def main():
                  statistics.median(memory[ours]) / max(1, statistics.median(memory[theirs]))))
 
 
+def one_second_launch(arguments, log):
+    """One later launch: µs from exec to exit and to the running instance's "second-launch-routed"
+    mark. The launch must end with status 0."""
+    start = now_us()
+    process = subprocess.Popen(arguments, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A plain blocking wait: a wait with a time limit polls, and its sleeps would be timed too.
+    status = process.wait()
+    ended = now_us()
+    if status != 0:
+        print('a second launch ended with status %d: %s' % (status, arguments))
+        sys.exit(1)
+    routed = wait_mark(log, 'second-launch-routed', after=start)
+    return ended - start, routed - start
+
+
 def second_launches(command, log, paths=None):
-    """Times SECOND_LAUNCHES launches (after one uncounted) from exec to exit and to the running instance's
-    "second-launch-routed" mark; each launch must end with status 0. With `paths`, each launch
-    names the next one and is followed by a pause long enough for a new window to load."""
+    """Times SECOND_LAUNCHES launches (after one uncounted): lists of µs from exec to exit and to
+    routing. With `paths`, each launch names the next one and is followed by a pause long enough
+    for a new window to load."""
     to_exit, to_routed = [], []
     for round in range(SECOND_LAUNCHES + 1):
-        arguments = command + ([paths[round]] if paths else [])
-        start = now_us()
-        process = subprocess.Popen(arguments, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # A plain blocking wait: a wait with a time limit polls, and its sleeps would be timed too.
-        status = process.wait()
-        ended = now_us()
-        if status != 0:
-            print('a second launch ended with status %d: %s' % (status, arguments))
-            sys.exit(1)
-        routed = wait_mark(log, 'second-launch-routed', after=start)
+        exited, routed = one_second_launch(command + ([paths[round]] if paths else []), log)
         if round > 0:
-            to_exit.append(ended - start)
-            to_routed.append(routed - start)
+            to_exit.append(exited)
+            to_routed.append(routed)
         time.sleep(3.0 if paths else 0.5)  # a new window loads its page meanwhile
     return to_exit, to_routed
+
+
+def second_launches_in_turns(ours, theirs, paths=None):
+    """The same as second_launches for two programs, (command, log) each, one launch of each in
+    turn and each going first every other time; `paths` are for `ours` alone. Answers
+    ((exit, routed) of ours, (exit, routed) of theirs)."""
+    results = {0: ([], []), 1: ([], [])}
+    for round in range(SECOND_LAUNCHES + 1):
+        for side in ((0, 1) if round % 2 == 0 else (1, 0)):
+            command, log = (ours, theirs)[side]
+            exited, routed = one_second_launch(command + ([paths[round]] if paths and side == 0 else []), log)
+            if round > 0:
+                results[side][0].append(exited)
+                results[side][1].append(routed)
+            time.sleep(3.0 if paths else 0.5)  # a new window loads its page meanwhile
+    return results[0], results[1]
 
 
 main()

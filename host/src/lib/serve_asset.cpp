@@ -130,23 +130,46 @@ std::string add_sources(std::string_view policy, std::string_view directive, con
     return out;
 }
 
-std::expected<ServedAsset, std::string> serve_asset(const AssetTable& assets, std::string_view request_path,
-                                                    std::string_view content_security_policy,
-                                                    const DebugLog& debug_log) {
+namespace {
+
+struct Found {
+    std::string path; // decoded, without its leading "/"
+    const AssetEntry* entry = nullptr;
+};
+
+// The entry a request path names: the path itself, then as a page, then as a folder's page, then
+// the application's page.
+Found find_for_request(const AssetTable& assets, std::string_view request_path, const DebugLog& debug_log) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    std::string path = percent_decode_lossy(request_path);
+    Found found{percent_decode_lossy(request_path)};
+    std::string& path = found.path;
     if (path.empty()) path = "index.html";
     else path.erase(0, 1);
 
     const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
-    const AssetEntry* entry = nullptr;
-    for (std::size_t i = 0; i < std::size(candidates) && !entry; ++i) {
-        entry = assets.find(candidates[i]);
-        if (!entry && debug_log && i + 1 < std::size(candidates))
+    for (std::size_t i = 0; i < std::size(candidates) && !found.entry; ++i) {
+        found.entry = assets.find(candidates[i]);
+        if (!found.entry && debug_log && i + 1 < std::size(candidates))
             debug_log("asset \"" + candidates[i] + "\" not found for path \"" + path + "\"; trying \"" +
                       candidates[i + 1] + "\"");
     }
-    if (!entry) return std::unexpected("asset not found: " + path);
+    return found;
+}
+
+} // namespace
+
+std::optional<std::size_t> served_size(const AssetTable& assets, std::string_view request_path) {
+    const Found found = find_for_request(assets, request_path, {});
+    if (!found.entry) return std::nullopt;
+    return found.entry->size;
+}
+
+std::expected<ServedAsset, std::string> serve_asset(const AssetTable& assets, std::string_view request_path,
+                                                    std::string_view content_security_policy,
+                                                    const DebugLog& debug_log) {
+    const Found found = find_for_request(assets, request_path, debug_log);
+    const AssetEntry* entry = found.entry;
+    if (!entry) return std::unexpected("asset not found: " + found.path);
 
     std::optional<ByteBuffer> bytes = decompress(*entry);
     if (!bytes) return std::unexpected("asset damaged: " + std::string(entry->key));

@@ -38,6 +38,10 @@ std::expected<ServedAsset, std::string> serve_asset(const AssetTable& assets, st
                                                     std::string_view content_security_policy,
                                                     const DebugLog& debug_log = {});
 
+// The uncompressed size of the entry that serve_asset answers for a request path, before it is
+// decompressed; nothing when there is none.
+std::optional<std::size_t> served_size(const AssetTable& assets, std::string_view request_path);
+
 // Percent-decodes `text` as UTF-8: "%" and two hex digits give that byte, any other "%" stays as it
 // is, and every ill-formed UTF-8 sequence in the result becomes U+FFFD.
 std::string percent_decode_lossy(std::string_view text);

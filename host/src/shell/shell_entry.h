@@ -6,6 +6,7 @@
 // without loading either. The launcher links no C++ runtime of its own, so nothing but plain
 // data crosses here.
 
+typedef struct _GApplication GApplication;
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
 
 namespace kelvoran {
@@ -15,9 +16,9 @@ class RunningApp;
 struct ShellLaunch {
     int argc = 0;
     char** argv = nullptr;
-    // Set by the module before its loop runs: takes a later launch's command line, with `sink`.
-    // Until then later launches are not delivered.
-    void (*later_launch)(void* sink, GApplicationCommandLine* command_line) = nullptr;
+    // Set by the module before its loop runs: takes a later launch's command line, with `sink`
+    // and the application that received it. Until then later launches are not delivered.
+    void (*later_launch)(void* sink, GApplication* application, GApplicationCommandLine* command_line) = nullptr;
     void* sink = nullptr;
 };
 

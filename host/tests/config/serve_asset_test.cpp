@@ -58,6 +58,10 @@ TEST(ServeAsset, FindsTheFirstCandidateThatExists) {
         const Served served = serve(c.request);
         EXPECT_EQ(served.asset.key, c.key) << c.request;
         EXPECT_EQ(served.log.size(), c.misses) << c.request;
+        // The size that decides where a request is served is that of the entry it is served.
+        const AssetEntry* entry = fixture_assets().find(c.key);
+        ASSERT_NE(entry, nullptr) << c.key;
+        EXPECT_EQ(served_size(fixture_assets(), c.request), entry->size) << c.request;
     }
 }
 
@@ -75,6 +79,7 @@ TEST(ServeAsset, WithoutAPageToFallBackOnTheRequestFails) {
     const auto served = serve_asset(empty, "/anything", kPolicy);
     ASSERT_FALSE(served.has_value());
     EXPECT_EQ(served.error(), "asset not found: anything");
+    EXPECT_EQ(served_size(empty, "/anything"), std::nullopt);
 }
 
 TEST(ServeAsset, MediaTypesComeFromTheExtensionOrTheContent) {

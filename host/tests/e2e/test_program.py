@@ -47,6 +47,28 @@ engine = driver.run('''
   return [type, WebAssembly.Module.exports(module).length > 0];''', timeout=60)
 check(engine.get('ok') == ['application/wasm', True], 'the engine module is served and compiles: %s' % engine)
 
+# Every script as built, byte for byte: small ones are served on the event loop, large ones from a
+# worker.
+served = driver.run('''
+  const scripts = [...(await (await fetch('/index.html')).text()).matchAll(/assets\\/[\\w.-]+\\.js/g)].map((m) => m[0]);
+  const queue = [...scripts];
+  const seen = {};
+  while (queue.length && Object.keys(seen).length < 20) {
+    const script = queue.shift();
+    if (script in seen) continue;
+    const bytes = new Uint8Array(await (await fetch('/' + script)).arrayBuffer());
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    seen[script] = [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+    for (const m of new TextDecoder().decode(bytes).matchAll(/[\\w.-]+\\.js/g)) queue.push('assets/' + m[0]);
+  }
+  return seen;''', timeout=60).get('ok') or {}
+dist = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'dist')
+built = {os.path.join('assets', name): sha256_of(os.path.join(dist, 'assets', name))
+         for name in os.listdir(os.path.join(dist, 'assets')) if name.endswith('.js')}
+sizes = sorted(os.path.getsize(os.path.join(dist, name)) for name in built)
+check(served == built, 'every script is served as built: %s against %s' % (sorted(served), sorted(built)))
+check(sizes and sizes[0] < 64 * 1024 < sizes[-1], 'both small and large scripts among them: %s' % sizes)
+
 for command in ('plugin:event|emit', 'read_files', 'Read_file'):
     answer = driver.run('return await window.__KELVORAN__.invoke(%s, {})' % json.dumps(command))
     check('not allowed' in answer.get('error', ''), '%s is refused: %s' % (command, answer))

@@ -55,6 +55,31 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
   const store = new DocumentStore();
   const toasts = createToastRegion(doc);
   const notify = (message: string) => toasts.show(message);
+
+  const detectFormat = async (document: ShellDocument) => {
+    try {
+      const client = await engine();
+      store.setFormat(document.key, { kind: 'known', format: client.detectFormat(document.bytes!) });
+    } catch (error) {
+      console.error('[퀘도란] the engine could not tell the format:', error);
+      store.setFormat(document.key, { kind: 'failed' });
+    }
+  };
+
+  const addIncoming = (incoming: IncomingDocument) => {
+    // A blank document nobody touched gives way to the document that was asked for.
+    for (const existing of [...store.documents()]) {
+      if (!existing.bytes && !existing.dirty) store.remove(existing.key);
+    }
+    const added = store.add({ name: incoming.name, hostPath: incoming.path, bytes: incoming.bytes });
+    void detectFormat(added);
+  };
+
+  // The host hears from the page before anything else is built: the subscription to "open-file"
+  // and frontend_ready go out first, and the rest of the interface is made while they travel.
+  // No answer is looked at before this function first waits, so every listener below is in place
+  // by the time a document arrives.
+  const opening: Promise<OpenRequestSession> = receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
   const editorHost = new EditorHost(bridge, notify);
   const sink = createHostSaveSink(bridge, {
     activeDocument: () => {
@@ -155,25 +180,6 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
     editorHost.tabsChanged(store.documents(), store.active()?.name ?? null);
   });
 
-  const detectFormat = async (document: ShellDocument) => {
-    try {
-      const client = await engine();
-      store.setFormat(document.key, { kind: 'known', format: client.detectFormat(document.bytes!) });
-    } catch (error) {
-      console.error('[퀘도란] the engine could not tell the format:', error);
-      store.setFormat(document.key, { kind: 'failed' });
-    }
-  };
-
-  const addIncoming = (incoming: IncomingDocument) => {
-    // A blank document nobody touched gives way to the document that was asked for.
-    for (const existing of [...store.documents()]) {
-      if (!existing.bytes && !existing.dirty) store.remove(existing.key);
-    }
-    const added = store.add({ name: incoming.name, hostPath: incoming.path, bytes: incoming.bytes });
-    void detectFormat(added);
-  };
-
   const coordinator = createCloseCoordinator({
     unsavedDocuments: () =>
       store.documents().filter((d) => d.dirty).map((d) => ({ id: d.key, name: d.name })),
@@ -190,7 +196,7 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
   });
 
   // Only "open-file" has to be in place before frontend_ready; the other two subscriptions
-  // travel alongside it instead of holding up the first answer.
+  // follow it instead of holding up the first answer.
   const closeSubscribed = listenCloseRequested(bridge, coordinator).catch((error: unknown) => {
     console.error('[퀘도란] close-requested could not be subscribed:', error);
   });
@@ -205,7 +211,7 @@ export async function startApp(root: HTMLElement, options: AppOptions = {}): Pro
   // answered frontend_ready, and, when documents were queued, once they are read or
   // QUEUED_READ_WAIT_MS have passed: a small document's bytes then need not wait behind the
   // first paint, and arrive in it; a large one goes on reading while the window draws.
-  const session: OpenRequestSession = await receiveOpenRequests(bridge, { onDocument: addIncoming, notify });
+  const session = await opening;
   if (session.queuedPaths.length > 0) {
     await Promise.race([session.settled(), new Promise((resolve) => setTimeout(resolve, QUEUED_READ_WAIT_MS))]);
   }

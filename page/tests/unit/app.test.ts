@@ -115,6 +115,15 @@ describe('document shell', () => {
     }
   });
 
+  it('subscribes to open-file and sends frontend_ready before anything else reaches the host', async () => {
+    const shell = new FakePageInterface();
+    const started = startApp(root, { pageInterface: shell, engine: vi.fn() });
+    // Before the page's first wait: the rest of the interface is built while these two travel.
+    expect(shell.log.slice(0, 2)).toEqual(['listen:open-file', 'invoke:frontend_ready']);
+    await started;
+    expect(shell.log).toEqual(expect.arrayContaining(['listen:close-requested', 'listen:native-menu-command']));
+  });
+
   it('draws once the queued documents are read, and no later than a short wait', async () => {
     for (const slow of [false, true]) {
       const shell = new FakePageInterface();

@@ -69,7 +69,7 @@ ShellEntry load_shell(gchar** why)
     return entry;
 }
 
-int on_command_line(GApplication*, GApplicationCommandLine* command_line, Launcher* launcher)
+int on_command_line(GApplication* application, GApplicationCommandLine* command_line, Launcher* launcher)
 {
     if (!launcher->started) {
         // This process's own launch: the shell runs the application from here until it ends,
@@ -85,7 +85,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, Launch
         return entry(&launcher->shell);
     }
     if (launcher->shell.later_launch)
-        launcher->shell.later_launch(launcher->shell.sink, command_line);
+        launcher->shell.later_launch(launcher->shell.sink, application, command_line);
     return 0;
 }
 

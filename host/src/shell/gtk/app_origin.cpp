@@ -14,6 +14,11 @@ namespace kelvoran {
 
 namespace {
 
+// Entries up to this size are decompressed on the event loop itself, in microseconds: the page,
+// its scripts and its style sheet then need no thread hand-off and back before WebKit has them.
+// Larger ones (fonts, the engine module) are decompressed on a worker.
+constexpr std::size_t kServedOnLoopBytes = 64 * 1024;
+
 void finish_asset(WebKitURISchemeRequest* request, std::expected<ServedAsset, std::string>& served)
 {
     if (!served) {
@@ -44,13 +49,20 @@ void serve_asset_request(AppOrigin& origin, WebKitURISchemeRequest* request)
     const char* path_text = webkit_uri_scheme_request_get_path(request);
     std::string path = path_text ? path_text : "";
     mark_first(FirstMilestone::AssetRequest);
+    const AppContext* context = origin.context;
+    auto serve = [context, path] {
+        return serve_asset(context->assets, path, context->content_security_policy,
+                           [](std::string_view line) { g_debug("%.*s", static_cast<int>(line.size()), line.data()); });
+    };
+    if (served_size(context->assets, path).value_or(0) <= kServedOnLoopBytes) {
+        auto served = serve();
+        finish_asset(request, served);
+        return;
+    }
     g_object_ref(request);
     auto queue = origin.queue;
-    const AppContext* context = origin.context;
-    origin.tasks->spawn([context, request, path, queue] {
-        auto served = std::make_shared<std::expected<ServedAsset, std::string>>(
-            serve_asset(context->assets, path, context->content_security_policy,
-                        [](std::string_view line) { g_debug("%.*s", static_cast<int>(line.size()), line.data()); }));
+    origin.tasks->spawn([request, serve, queue] {
+        auto served = std::make_shared<std::expected<ServedAsset, std::string>>(serve());
         queue->post([request, served] {
             finish_asset(request, *served);
             g_object_unref(request);

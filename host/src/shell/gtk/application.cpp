@@ -93,13 +93,13 @@ void RunningApp::Impl::shutdown()
 
 namespace {
 
-int on_command_line(GApplication*, GApplicationCommandLine* command_line, RunningApp::Impl* impl)
+int on_command_line(GApplication* application, GApplicationCommandLine* command_line, RunningApp::Impl* impl)
 {
     if (!impl->started) {
         impl->start(); // this process's own launch
         return 0;
     }
-    deliver_second_instance(*impl->self, launch_command_line(command_line));
+    deliver_launch_after_reply(*impl->self, launch_command_line(command_line), application);
     return 0;
 }
 
@@ -121,19 +121,60 @@ std::string display_failure()
 
 } // namespace
 
+namespace {
+
+std::function<void()> route_launch(RunningApp::Impl* impl, LaterLaunch launch)
+{
+    return [impl, launch = std::move(launch)]() mutable {
+        begin_launch_notice(impl->core, launch);
+        if (impl->parts.second_instance)
+            impl->parts.second_instance(*impl->self, std::move(launch.arguments), launch.working_dir);
+        end_launch_notice(impl->core);
+        mark_milestone("second-launch-routed");
+    };
+}
+
+struct RouteWhenSent {
+    std::shared_ptr<MainQueue> queue;
+    std::function<void()> route;
+};
+
+void on_outgoing_sent(GObject* bus, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<RouteWhenSent> pending(static_cast<RouteWhenSent*>(data));
+    // Routed whether or not the bus could be written: the launch is this process's to route.
+    (void)g_dbus_connection_flush_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    pending->queue->post(std::move(pending->route)); // dropped when the loop has ended meanwhile
+}
+
+} // namespace
+
+void deliver_launch_after_reply(RunningApp& app, LaterLaunch launch, GApplication* received_by)
+{
+    auto* impl = &app.impl();
+    GDBusConnection* bus = received_by ? g_application_get_dbus_connection(received_by) : nullptr;
+    if (!bus) {
+        deliver_second_instance(app, std::move(launch));
+        return;
+    }
+    // The status goes out from GIO's own thread once the command-line handler has returned, and
+    // that thread, just woken by the loop, often waits on the same processor while the loop goes
+    // on. So the routing, which may make or raise a window, waits until everything queued on the
+    // bus (the status among it) has been written: the launch ends without waiting for it.
+    impl->core.queue->post([impl, bus = G_DBUS_CONNECTION(g_object_ref(bus)), launch = std::move(launch)]() mutable {
+        auto* pending = new RouteWhenSent{impl->core.queue, route_launch(impl, std::move(launch))};
+        g_dbus_connection_flush(bus, nullptr, &on_outgoing_sent, pending);
+        g_object_unref(bus);
+    });
+}
+
 void deliver_second_instance(RunningApp& app, LaterLaunch launch)
 {
     auto* impl = &app.impl();
     // The launch that sent these waits for its status; it need not wait for the routing as
     // well, which may make a window. So the status goes first and the routing runs next on the
     // loop, in the order the launches came.
-    impl->core.queue->post([impl, launch = std::move(launch)]() mutable {
-        begin_launch_notice(impl->core, launch);
-        if (impl->parts.second_instance)
-            impl->parts.second_instance(*impl->self, std::move(launch.arguments), launch.working_dir);
-        end_launch_notice(impl->core);
-        mark_milestone("second-launch-routed");
-    });
+    impl->core.queue->post(route_launch(impl, std::move(launch)));
 }
 
 void connect_later_launches(ShellLaunch& launch, RunningApp* app)
@@ -141,8 +182,9 @@ void connect_later_launches(ShellLaunch& launch, RunningApp* app)
     launch.sink = app;
     launch.later_launch = nullptr;
     if (app)
-        launch.later_launch = [](void* sink, GApplicationCommandLine* command_line) {
-            deliver_second_instance(*static_cast<RunningApp*>(sink), launch_command_line(command_line));
+        launch.later_launch = [](void* sink, GApplication* application, GApplicationCommandLine* command_line) {
+            deliver_launch_after_reply(*static_cast<RunningApp*>(sink), launch_command_line(command_line),
+                                       application);
         };
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+typedef struct _GApplication GApplication;
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GdkPixbuf GdkPixbuf;
 
@@ -76,5 +77,10 @@ struct RunningApp::Impl {
     WindowMaker window_maker;
     OpenDialogs dialogs;
 };
+
+// A later launch that `received_by` took over the session bus: as deliver_second_instance, but
+// routed only once the bus has carried the launch's status, so that the launch can end while the
+// window is made or raised. Without a bus connection, as deliver_second_instance.
+void deliver_launch_after_reply(RunningApp& app, LaterLaunch launch, GApplication* received_by);
 
 } // namespace kelvoran
