@@ -21,10 +21,11 @@ BARE_FORWARDER_GIO = os.environ['KELVORAN_BENCH_BARE_FORWARDER_GIO']
 BARE_FORWARDER_WEBKIT = os.environ.get('KELVORAN_BENCH_BARE_FORWARDER_WEBKIT')
 SETTLE_S = 2.0  # after start-up, before resident memory is read
 # A second launch takes milliseconds and moves by about one between launches: more of them.
-SECOND_LAUNCHES = max(15, RUNS)
-# A start-up's time to the page's first request moves by ±30 ms from one launch to the next, for
-# the bare shell as for the program: at least nine rounds each.
-START_RUNS = max(9, RUNS)
+SECOND_LAUNCHES = max(25, RUNS)
+# A start-up's time to the page's first request moves by ±50 ms from one launch to the next, for
+# the bare shell as for the program, so a median of nine still moves by ±3%: at least fifteen
+# rounds each.
+START_RUNS = max(15, RUNS)
 
 
 def now_us():
@@ -124,6 +125,9 @@ def row(figure, ours, yardstick, goal_ratio=None):
 
 
 def main():
+    # Whatever a run before left to write back (the document section's saves) is written first,
+    # so that it falls on no round.
+    os.sync()
     start_window_manager()
     document = write_hwp5(os.path.join(ROOT, 'a.hwp'))
     log = os.path.join(ROOT, 'bench.log')
