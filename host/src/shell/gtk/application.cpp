@@ -119,10 +119,6 @@ std::string display_failure()
     return "the display could not be opened (" + named + ")";
 }
 
-} // namespace
-
-namespace {
-
 std::function<void()> route_launch(RunningApp::Impl* impl, LaterLaunch launch)
 {
     return [impl, launch = std::move(launch)]() mutable {
@@ -161,10 +157,10 @@ void deliver_launch_after_reply(RunningApp& app, LaterLaunch launch, GApplicatio
     // that thread, just woken by the loop, often waits on the same processor while the loop goes
     // on. So the routing, which may make or raise a window, waits until everything queued on the
     // bus (the status among it) has been written: the launch ends without waiting for it.
-    impl->core.queue->post([impl, bus = G_DBUS_CONNECTION(g_object_ref(bus)), launch = std::move(launch)]() mutable {
+    std::shared_ptr<GDBusConnection> held(G_DBUS_CONNECTION(g_object_ref(bus)), g_object_unref);
+    impl->core.queue->post([impl, held, launch = std::move(launch)]() mutable {
         auto* pending = new RouteWhenSent{impl->core.queue, route_launch(impl, std::move(launch))};
-        g_dbus_connection_flush(bus, nullptr, &on_outgoing_sent, pending);
-        g_object_unref(bus);
+        g_dbus_connection_flush(held.get(), nullptr, &on_outgoing_sent, pending);
     });
 }
 
