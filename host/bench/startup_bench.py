@@ -23,9 +23,9 @@ SETTLE_S = 2.0  # after start-up, before resident memory is read
 # A second launch takes milliseconds and moves by about one between launches: more of them.
 SECOND_LAUNCHES = max(25, RUNS)
 # A start-up's time to the page's first request moves by ±50 ms from one launch to the next, for
-# the bare shell as for the program, so a median of nine still moves by ±3%: at least fifteen
-# rounds each.
-START_RUNS = max(15, RUNS)
+# the bare shell as for the program, so a median of fifteen still moves by ±2.5% from one run to
+# the next: at least twenty-five rounds each.
+START_RUNS = max(25, RUNS)
 
 
 def now_us():
@@ -124,6 +124,13 @@ def row(figure, ours, yardstick, goal_ratio=None):
     rows.append((figure, spread(ours), spread(yardstick), '%.2fx' % ratio, goal))
 
 
+def paired(ours, yardstick):
+    """The median of the ratios of launches made one right after the other (one per round), with
+    their spread: what the machine did meanwhile falls on both launches of a pair."""
+    ratios = sorted(a / b for a, b in zip(ours, yardstick))
+    return '%.2fx [%.2f–%.2f]' % (statistics.median(ratios), ratios[0], ratios[-1])
+
+
 def main():
     # Whatever a run before left to write back (the document section's saves) is written first,
     # so that it falls on no round.
@@ -170,6 +177,8 @@ def main():
 
     row('exec to frontend_ready', ready, bare_ready, 1.05)
     row('exec to first read_file (a.hwp)', read, bare_ready, 1.05)
+    pairs = 'start-up, launch by launch within each round: frontend_ready %s, first read_file %s' % (
+        paired(ready, bare_ready), paired(read, bare_ready))
 
     # Second launches: the program's first instance and the GIO forwarder's run side by side, and
     # their later launches take turns, so that whatever the machine does meanwhile falls on both.
@@ -210,6 +219,7 @@ def main():
     print('%-42s %-20s %-20s %7s  %s' % ('figure', 'program', 'yardstick', 'ratio', 'goal'))
     for figure, ours, yardstick, ratio, goal in rows:
         print('%-42s %-20s %-20s %7s  %s' % (figure, ours, yardstick, ratio, goal))
+    print(pairs)
     for who, seen in (('program', phases), ('bare shell', bare_phases)):
         print('start-up milestones of the %s (from exec, median): %s' % (who, ', '.join(
             '%s %.0f ms' % (name, statistics.median(at) / 1000)
