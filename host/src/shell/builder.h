@@ -60,8 +60,8 @@ private:
 // Runs the event loop; answers the process exit code when the last window is gone.
 int run_event_loop(RunningApp& app);
 
-// A later launch, for the handler given to single_instance_held_elsewhere: runs on the loop after
-// the current dispatch, in the order the launches came. The first window that is made or brought
+// A later launch, for the handler given to single_instance_held_elsewhere: runs on the loop once
+// the launching process has ended (at most a moment later), in the order the launches came. The first window that is made or brought
 // forward meanwhile completes the launch's startup notification; when none is, the notification
 // is completed all the same.
 void deliver_second_instance(RunningApp& app, LaterLaunch launch);

@@ -17,6 +17,9 @@ struct LaterLaunch {
     // carries the time of the user's action, which lets that window come forward.
     std::string startup_id;
     std::string activation_token;
+    // The launching process, as the launch names it; 0: it did not say. Its routing waits until
+    // that process has ended, so as not to compete with it for the processor.
+    int launcher_pid = 0;
 };
 
 } // namespace kelvoran

@@ -1,8 +1,9 @@
 #pragma once
 
 // A launch as GIO carries it from a later launch to the running instance: the argument list
-// (program path first), the working directory, and the startup-notification id and activation
-// token under the keys of the platform data that the toolkit's own application class uses.
+// (program path first), the working directory, the startup-notification id and activation token
+// under the keys of the platform data that the toolkit's own application class uses, and the
+// launching process's id when it gave one.
 
 #include "shell/glib/launch_platform_data.h"
 #include "shell/later_launch.h"
@@ -27,6 +28,9 @@ inline LaterLaunch launch_command_line(GApplicationCommandLine* command_line)
             launch.startup_id = text;
         if (g_variant_lookup(platform, kActivationTokenKey, "&s", &text))
             launch.activation_token = text;
+        gint32 pid = 0;
+        if (g_variant_lookup(platform, kLauncherPidKey, "i", &pid) && pid > 0)
+            launch.launcher_pid = pid;
         g_variant_unref(platform);
     }
     return launch;

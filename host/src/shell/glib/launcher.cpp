@@ -13,6 +13,7 @@
 #include <gio/gio.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace kelvoran {
 
@@ -94,7 +95,7 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
 // The launcher's application: a plain GApplication that also sends, with a later launch's command
 // line, the launch's startup-notification id and activation token, as the toolkit's application
 // class would, so that the running instance can complete the launch feedback and bring a window
-// forward for it.
+// forward for it, and this process's id.
 struct LauncherApplication {
     GApplication parent;
 };
@@ -117,6 +118,8 @@ void add_launch_platform_data(GApplication* application, GVariantBuilder* builde
     G_APPLICATION_CLASS(launcher_application_parent_class)->add_platform_data(application, builder);
     add_environment_text(builder, kStartupIdKey, "DESKTOP_STARTUP_ID");
     add_environment_text(builder, kActivationTokenKey, "XDG_ACTIVATION_TOKEN");
+    // The running instance routes this launch once this process has ended.
+    g_variant_builder_add(builder, "{sv}", kLauncherPidKey, g_variant_new_int32(static_cast<gint32>(getpid())));
 }
 
 } // namespace

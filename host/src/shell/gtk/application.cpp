@@ -1,6 +1,7 @@
 #include "shell/gtk/application.h"
 
 #include "shell/glib/command_line.h"
+#include "shell/gtk/launch_end.h"
 #include "shell/gtk/launch_notice.h"
 #include "shell/gtk/milestones.h"
 #include "shell/gtk/window_icon.h"
@@ -130,47 +131,30 @@ std::function<void()> route_launch(RunningApp::Impl* impl, LaterLaunch launch)
     };
 }
 
-struct RouteWhenSent {
-    std::shared_ptr<MainQueue> queue;
-    std::function<void()> route;
-};
-
-void on_outgoing_sent(GObject* bus, GAsyncResult* result, gpointer data)
-{
-    std::unique_ptr<RouteWhenSent> pending(static_cast<RouteWhenSent*>(data));
-    // Routed whether or not the bus could be written: the launch is this process's to route.
-    (void)g_dbus_connection_flush_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    pending->queue->post(std::move(pending->route)); // dropped when the loop has ended meanwhile
-}
-
 } // namespace
 
 void deliver_launch_after_reply(RunningApp& app, LaterLaunch launch, GApplication* received_by)
 {
     auto* impl = &app.impl();
+    // Each launch is routed once its own wait is over, and still in the order the launches came.
+    auto order = impl->launch_order;
+    auto queue = impl->core.queue;
+    int launcher_pid = launch.launcher_pid;
+    auto ticket = order->arrive(route_launch(impl, std::move(launch)));
+    auto release = [order, queue, ticket] {
+        for (auto& route : order->ready(ticket))
+            queue->post(std::move(route)); // dropped when the loop has ended meanwhile
+    };
     GDBusConnection* bus = received_by ? g_application_get_dbus_connection(received_by) : nullptr;
-    if (!bus) {
-        deliver_second_instance(app, std::move(launch));
-        return;
-    }
-    // The status goes out from GIO's own thread once the command-line handler has returned, and
-    // that thread, just woken by the loop, often waits on the same processor while the loop goes
-    // on. So the routing, which may make or raise a window, waits until everything queued on the
-    // bus (the status among it) has been written: the launch ends without waiting for it.
-    std::shared_ptr<GDBusConnection> held(G_DBUS_CONNECTION(g_object_ref(bus)), g_object_unref);
-    impl->core.queue->post([impl, held, launch = std::move(launch)]() mutable {
-        auto* pending = new RouteWhenSent{impl->core.queue, route_launch(impl, std::move(launch))};
-        g_dbus_connection_flush(held.get(), nullptr, &on_outgoing_sent, pending);
-    });
+    std::shared_ptr<GDBusConnection> held(bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr,
+                                          [](GDBusConnection* b) { if (b) g_object_unref(b); });
+    // GIO queues the launch's status once the command-line handler has returned: after this.
+    queue->post([launcher_pid, held, release] { when_launch_ended(launcher_pid, held.get(), release); });
 }
 
 void deliver_second_instance(RunningApp& app, LaterLaunch launch)
 {
-    auto* impl = &app.impl();
-    // The launch that sent these waits for its status; it need not wait for the routing as
-    // well, which may make a window. So the status goes first and the routing runs next on the
-    // loop, in the order the launches came.
-    impl->core.queue->post(route_launch(impl, std::move(launch)));
+    deliver_launch_after_reply(app, std::move(launch), nullptr);
 }
 
 void connect_later_launches(ShellLaunch& launch, RunningApp* app)

@@ -6,6 +6,7 @@
 // still waiting when the loop ends.
 
 #include "shell/builder.h"
+#include "shell/common/in_order.h"
 #include "shell/common/task_runtime.h"
 #include "shell/gtk/app_origin.h"
 #include "shell/gtk/automation.h"
@@ -76,11 +77,13 @@ struct RunningApp::Impl {
     GdkPixbuf* icon = nullptr;
     WindowMaker window_maker;
     OpenDialogs dialogs;
+    // Later launches waiting for their turn to be routed; shared with their waits, which may
+    // outlast the application.
+    std::shared_ptr<InOrder> launch_order = std::make_shared<InOrder>();
 };
 
-// A later launch that `received_by` took over the session bus: as deliver_second_instance, but
-// routed only once the bus has carried the launch's status, so that the launch can end while the
-// window is made or raised. Without a bus connection, as deliver_second_instance.
+// A later launch that `received_by` took over the session bus (or null): routed on the loop once
+// the launching process has ended (launch_end.h), in the order the launches came.
 void deliver_launch_after_reply(RunningApp& app, LaterLaunch launch, GApplication* received_by);
 
 } // namespace kelvoran
