@@ -61,9 +61,9 @@ private:
 int run_event_loop(RunningApp& app);
 
 // A later launch, for the handler given to single_instance_held_elsewhere: runs on the loop once
-// the launching process has ended (at most a moment later), in the order the launches came. The first window that is made or brought
-// forward meanwhile completes the launch's startup notification; when none is, the notification
-// is completed all the same.
+// the launching process has ended (at most a moment later), in the order the launches came. The
+// first window that is made or brought forward meanwhile completes the launch's startup
+// notification; when none is, the notification is completed all the same.
 void deliver_second_instance(RunningApp& app, LaterLaunch launch);
 
 // The per-user application-data folder joined with the identifier, when the system can tell.
