@@ -119,10 +119,19 @@ def x(*command):
     return result.stdout if result.returncode == 0 else ''
 
 
-def managed_windows():
-    """(id, pid, title) of every window the window manager manages."""
+def managed_windows(attempts=50):
+    """(id, pid, title) of every window the window manager manages. wmctrl ends with BadWindow
+    when a window goes while it reads the list (a dialog closing, say), so a failed listing is
+    taken again rather than read as "no windows"."""
+    for _ in range(attempts):
+        listing = subprocess.run(['wmctrl', '-l', '-p'], capture_output=True, text=True)
+        if listing.returncode == 0:
+            break
+        time.sleep(0.02)
+    else:
+        raise RuntimeError('wmctrl cannot list the windows: %s' % listing.stderr.strip())
     found = []
-    for line in x('wmctrl', '-l', '-p').splitlines():
+    for line in listing.stdout.splitlines():
         parts = line.split(None, 4)
         if len(parts) >= 4:
             found.append((parts[0], int(parts[2]), parts[4] if len(parts) == 5 else ''))
@@ -183,6 +192,8 @@ def screen_size():
 
 
 def close_window(window):
+    if not window:
+        raise RuntimeError('no window to close')
     subprocess.run(['wmctrl', '-i', '-c', window])
 
 
