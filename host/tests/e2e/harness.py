@@ -119,19 +119,20 @@ def x(*command):
     return result.stdout if result.returncode == 0 else ''
 
 
-def managed_windows(attempts=50):
+def managed_windows():
     """(id, pid, title) of every window the window manager manages. wmctrl ends with BadWindow
     when a window goes while it reads the list (a dialog closing, say), so a failed listing is
     taken again rather than read as "no windows"."""
-    for _ in range(attempts):
-        listing = subprocess.run(['wmctrl', '-l', '-p'], capture_output=True, text=True)
-        if listing.returncode == 0:
-            break
-        time.sleep(0.02)
-    else:
-        raise RuntimeError('wmctrl cannot list the windows: %s' % listing.stderr.strip())
+    last = []
+
+    def listed():
+        last[:] = [subprocess.run(['wmctrl', '-l', '-p'], capture_output=True, text=True)]
+        return last[0].returncode == 0
+
+    if not wait_for(listed, timeout=1.0, interval=0.02):
+        raise RuntimeError('wmctrl cannot list the windows: %s' % last[0].stderr.strip())
     found = []
-    for line in listing.stdout.splitlines():
+    for line in last[0].stdout.splitlines():
         parts = line.split(None, 4)
         if len(parts) >= 4:
             found.append((parts[0], int(parts[2]), parts[4] if len(parts) == 5 else ''))
